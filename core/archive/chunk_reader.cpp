@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "archive/archive_file.h"
+#include "archive/paired_decryption.h"
 #include "archive/whole_inflate.h"
 
 namespace upd {
 
-ChunkReader::ChunkReader(size_t chunkSize, size_t buffers) : chunkSize_(chunkSize) {
+ChunkReader::ChunkReader(size_t chunkSize, size_t buffers, PairedDecryption* pairing)
+    : chunkSize_(chunkSize), pairing_(pairing) {
     for (size_t i = 0; i < buffers; ++i) free_.push_back(std::make_unique_for_overwrite<uint8_t[]>(chunkSize));
 }
 
@@ -79,7 +81,9 @@ void ChunkReader::run() {
         range.next += n;
         uint8_t* data = buffer.get();
         const bool ok = range.file->readAt(at, data, n) == n;
-        if (ok && range.keys && range.checksum)
+        if (ok && range.keys && pairing_)
+            pairing_->decrypt(*range.keys, data, n, range.checksum ? &range.crc : nullptr);
+        else if (ok && range.keys && range.checksum)
             range.keys->decrypt(data, data, n, range.crc);
         else if (ok && range.keys)
             range.keys->decrypt(data, data, n);

@@ -18,6 +18,7 @@
 namespace upd {
 
 class ArchiveFile;
+class PairedDecryption;
 
 class ChunkReader {
 public:
@@ -28,7 +29,8 @@ public:
         uint32_t crc = 0; // with checksums asked for: CRC-32 of the range up to this chunk's end
     };
 
-    ChunkReader(size_t chunkSize, size_t buffers);
+    // `pairing`, when given, is shared with other readers that may decrypt at the same time.
+    ChunkReader(size_t chunkSize, size_t buffers, PairedDecryption* pairing = nullptr);
     ~ChunkReader();
     ChunkReader(const ChunkReader&) = delete;
     ChunkReader& operator=(const ChunkReader&) = delete;
@@ -65,6 +67,7 @@ private:
     void run();
 
     const size_t chunkSize_;
+    PairedDecryption* const pairing_;
 
     std::mutex m_;
     std::condition_variable cv_;

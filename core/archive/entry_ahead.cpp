@@ -87,7 +87,8 @@ struct AheadDecoder::Job {
 // write, as on the caller's thread), the input of an entry decoded into memory and the
 // inflate state.
 struct AheadDecoder::Worker {
-    ChunkReader reader{kChunk, 2};
+    explicit Worker(PairedDecryption* pairing) : reader(kChunk, 2, pairing) {}
+    ChunkReader reader;
     std::unique_ptr<uint8_t[]> input = std::make_unique_for_overwrite<uint8_t[]>(AheadDecoder::kInMemoryUpTo);
     Inflater inflater;
     WholeInflater whole;
@@ -97,7 +98,7 @@ AheadDecoder::AheadDecoder(ArchiveFile& file, std::vector<Plan> plans, std::stri
     : file_(file), plans_(std::move(plans)), password_(std::move(password)) {
     if (plans_.empty()) return;
     try {
-        for (size_t i = 0; i < kWorkers; ++i) workers_.push_back(std::make_unique<Worker>());
+        for (size_t i = 0; i < kWorkers; ++i) workers_.push_back(std::make_unique<Worker>(&pairing_));
         for (size_t i = 0; i < kWorkers; ++i) threads_.emplace_back([this, i] { run(*workers_[i]); });
     } catch (const std::exception&) {
         // No memory or threads to be had: every entry is decoded on the caller's thread,

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "archive/paired_decryption.h"
 #include "archive/zip_crypto.h"
 #include "platform/file_handle.h"
 #include "platform/folder_handle.h"
@@ -152,6 +153,9 @@ private:
 
     ArchiveFile& file_;
     std::vector<Plan> plans_;  // empty: nothing is decoded ahead
+    // The workers' readers decrypt two large entries on one core when they can (kept
+    // beyond the workers, who use it to the end).
+    PairedDecryption pairing_;
 
     std::mutex m_;
     std::condition_variable workCv_;    // workers wait for an entry to take on

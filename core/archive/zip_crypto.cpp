@@ -84,6 +84,47 @@ void ZipCryptoKeys::decrypt(const uint8_t* in, uint8_t* out, size_t n, uint32_t&
     k2_ = k2;
 }
 
+namespace {
+
+template <bool CrcA, bool CrcB>
+void decryptTwoWith(uint32_t ka[3], uint8_t* a, uint32_t& crcA, uint32_t kb[3], uint8_t* b, uint32_t& crcB,
+                    size_t n) {
+    uint32_t a0 = ka[0], a1 = ka[1], a2 = ka[2], b0 = kb[0], b1 = kb[1], b2 = kb[2];
+    uint32_t ca = ~crcA, cb = ~crcB;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t pa = decryptByte(a0, a1, a2, a[i]);
+        const uint8_t pb = decryptByte(b0, b1, b2, b[i]);
+        a[i] = pa;
+        b[i] = pb;
+        if constexpr (CrcA) ca = kCrc[(ca ^ pa) & 0xFF] ^ (ca >> 8);
+        if constexpr (CrcB) cb = kCrc[(cb ^ pb) & 0xFF] ^ (cb >> 8);
+    }
+    ka[0] = a0, ka[1] = a1, ka[2] = a2;
+    kb[0] = b0, kb[1] = b1, kb[2] = b2;
+    crcA = ~ca;
+    crcB = ~cb;
+}
+
+} // namespace
+
+void ZipCryptoKeys::decryptTwo(ZipCryptoKeys& a, uint8_t* dataA, uint32_t* crcA, ZipCryptoKeys& b, uint8_t* dataB,
+                               uint32_t* crcB, size_t n) {
+    uint32_t ka[3] = {a.k0_, a.k1_, a.k2_}, kb[3] = {b.k0_, b.k1_, b.k2_};
+    uint32_t unusedA = 0, unusedB = 0;
+    uint32_t& ca = crcA ? *crcA : unusedA;
+    uint32_t& cb = crcB ? *crcB : unusedB;
+    if (crcA && crcB)
+        decryptTwoWith<true, true>(ka, dataA, ca, kb, dataB, cb, n);
+    else if (crcA)
+        decryptTwoWith<true, false>(ka, dataA, ca, kb, dataB, cb, n);
+    else if (crcB)
+        decryptTwoWith<false, true>(ka, dataA, ca, kb, dataB, cb, n);
+    else
+        decryptTwoWith<false, false>(ka, dataA, ca, kb, dataB, cb, n);
+    a.k0_ = ka[0], a.k1_ = ka[1], a.k2_ = ka[2];
+    b.k0_ = kb[0], b.k1_ = kb[1], b.k2_ = kb[2];
+}
+
 bool ZipCryptoKeys::acceptsHeader(const uint8_t* header12, uint8_t checkByte) {
     uint8_t plain[12];
     decrypt(header12, plain, sizeof plain);

@@ -18,6 +18,12 @@ public:
     // the checksum's short chain runs beside the keys' long one at no extra cost.
     void decrypt(const uint8_t* in, uint8_t* out, size_t n, uint32_t& crc);
 
+    // Decrypts `n` bytes of two independent streams in place, `a`'s and `b`'s, continuing
+    // each one's CRC-32 when it is given. One stream's chain of key updates leaves most of a
+    // core idle, waiting on itself; two interleaved take hardly longer than one.
+    static void decryptTwo(ZipCryptoKeys& a, uint8_t* dataA, uint32_t* crcA, ZipCryptoKeys& b, uint8_t* dataB,
+                           uint32_t* crcB, size_t n);
+
     // Decrypts a copy of the 12-byte encryption header; true when its last byte is `checkByte`.
     bool acceptsHeader(const uint8_t* header12, uint8_t checkByte);
 

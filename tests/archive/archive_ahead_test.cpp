@@ -153,6 +153,11 @@ TEST_P(ArchiveAheadTest, SameEventsAndFilesAsDecodingOnTheCallersThread) {
     const Outcome ahead = extract(sc, archive, root / "ahead", true);
     EXPECT_EQ(ahead.events, serial.events);
     EXPECT_EQ(ahead.files, serial.files);
+    // Long lists: what differs, on its own.
+    for (const auto& line : ahead.files)
+        EXPECT_TRUE(std::binary_search(serial.files.begin(), serial.files.end(), line)) << "only ahead: " << line;
+    for (const auto& line : serial.files)
+        EXPECT_TRUE(std::binary_search(ahead.files.begin(), ahead.files.end(), line)) << "only serial: " << line;
     for (const auto& line : ahead.events) EXPECT_EQ(line.find("[other thread]"), std::string::npos) << line;
     for (const auto& line : ahead.files) EXPECT_EQ(line.find(".upd~"), std::string::npos) << line;
     // Something was decoded, so the comparison is not between two empty runs.
