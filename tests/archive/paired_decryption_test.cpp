@@ -2,8 +2,9 @@
 // gives (bytes, keys carried on, checksum), whoever of the threads does the work.
 #include <gtest/gtest.h>
 
-#include <barrier>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,11 +124,18 @@ TEST(PairedDecryption, ThreadsAtOnceGetWhatEachWouldAlone) {
         SCOPED_TRACE(std::to_string(count) + " threads");
         PairedDecryption pairing;
         std::vector<Result> got(count);
-        std::barrier start(static_cast<std::ptrdiff_t>(count));
+        // All start together. (Not std::barrier: MinGW's GCC 12 can miss its wake-up.)
+        std::mutex m;
+        std::condition_variable cv;
+        size_t arrived = 0;
         std::vector<std::thread> threads;
         for (size_t i = 0; i < count; ++i)
             threads.emplace_back([&, i] {
-                start.arrive_and_wait();
+                {
+                    std::unique_lock<std::mutex> lock(m);
+                    if (++arrived == count) cv.notify_all();
+                    cv.wait(lock, [&] { return arrived == count; });
+                }
                 got[i] = through(pairing, streams[i]);
             });
         for (auto& t : threads) t.join();
