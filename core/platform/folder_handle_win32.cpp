@@ -5,6 +5,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
 namespace upd::files {
 
 namespace {
@@ -125,14 +130,106 @@ std::error_code FolderHandle::remove(const std::string& name) const noexcept {
     return ec;
 }
 
-// Windows has no file without a name that could be given one later: entries are then
-// decoded by the caller's thread into their own files.
-std::error_code FolderHandle::createUnnamed(FileHandle&) const noexcept {
-    return std::make_error_code(std::errc::function_not_supported);
+// A file without a name of its own yet: made under a hidden temporary name in this folder,
+// open for reading, writing and renaming through its handle, and marked to go when its
+// last handle closes (a crash included), which placeUnnamed() lifts as it names the file.
+std::error_code FolderHandle::createUnnamed(FileHandle& file) const noexcept {
+    static std::atomic<unsigned> counter{0};
+    static const unsigned pid = processId();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, ".upd~%u.u%u.tmp", pid, counter++);
+        const std::wstring path = win32::widePath(path_ + name);
+        const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_OPEN_REPARSE_POINT,
+                                     nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            return win32::errorOf(error);
+        }
+        FILE_DISPOSITION_INFO gone{};
+        gone.DeleteFile = TRUE;
+        if (!SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone)) {
+            const std::error_code ec = lastError();
+            CloseHandle(h);
+            DeleteFileW(path.c_str());
+            return ec;
+        }
+        file = FileHandle(h);
+        return {};
+    }
+    return std::make_error_code(std::errc::file_exists);
 }
 
-std::error_code FolderHandle::placeUnnamed(const FileHandle&, const FileHandle&, const std::string&) const noexcept {
-    return std::make_error_code(std::errc::function_not_supported);
+// Windows replaces no file that is open, and `like` (the destination as first made) is: it
+// is moved aside (its handles let it), the unnamed file takes its name, and it is removed
+// (it goes when its last handle closes).
+std::error_code FolderHandle::placeUnnamed(const FileHandle& file, const FileHandle& like,
+                                           const std::string& name) const noexcept {
+    static std::atomic<unsigned> counter{0};
+    static const unsigned pid = processId();
+    if (!plainName(name)) return std::make_error_code(std::errc::invalid_argument);
+    const HANDLE h = static_cast<HANDLE>(file.native());
+    FILE_BASIC_INFO likeInfo{};
+    if (!GetFileInformationByHandleEx(static_cast<HANDLE>(like.native()), FileBasicInfo, &likeInfo, sizeof likeInfo))
+        return lastError();
+    const std::wstring target = win32::widePath(path_ + name);
+    // The name, as the rename wants it: a structure that ends in the path.
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::copy(target.begin(), target.end(), rename->FileName);
+    rename->FileName[target.size()] = L'\0';
+
+    // Each step that fails undoes the ones before it: the destination stays, and the
+    // unnamed file still goes when closed.
+    FILE_DISPOSITION_INFO keep{};
+    keep.DeleteFile = FALSE;
+    if (!SetFileInformationByHandle(h, FileDispositionInfo, &keep, sizeof keep)) return lastError();
+    auto undo = [&] {
+        FILE_BASIC_INFO hidden{};
+        hidden.FileAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY;
+        SetFileInformationByHandle(h, FileBasicInfo, &hidden, sizeof hidden);
+        FILE_DISPOSITION_INFO gone{};
+        gone.DeleteFile = TRUE;
+        SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+    };
+    FILE_BASIC_INFO attributes{};  // times left as they are
+    attributes.FileAttributes =
+        (likeInfo.FileAttributes & FILE_ATTRIBUTE_READONLY) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(h, FileBasicInfo, &attributes, sizeof attributes)) {
+        const std::error_code ec = lastError();
+        undo();
+        return ec;
+    }
+    std::wstring aside;
+    for (int attempt = 0; attempt < 100 && aside.empty(); ++attempt) {
+        char asideName[64];
+        std::snprintf(asideName, sizeof asideName, ".upd~%u.r%u.tmp", pid, counter++);
+        const std::wstring candidate = win32::widePath(path_ + asideName);
+        if (MoveFileExW(target.c_str(), candidate.c_str(), 0)) {
+            aside = candidate;
+        } else if (const DWORD error = GetLastError(); error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            if (error == ERROR_FILE_NOT_FOUND) break;  // nothing there to replace
+            undo();
+            return win32::errorOf(error);
+        }
+    }
+    if (!SetFileInformationByHandle(h, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
+        const std::error_code ec = lastError();
+        if (!aside.empty()) MoveFileExW(aside.c_str(), target.c_str(), 0);
+        undo();
+        return ec;
+    }
+    if (!aside.empty()) {
+        win32::clearReadOnly(aside);
+        DeleteFileW(aside.c_str());
+    }
+    return {};
 }
 
 } // namespace upd::files
