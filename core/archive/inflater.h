@@ -6,9 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
-#include <zlib.h>
+#include "archive/deflate_stream.h"
 
 namespace upd {
 
@@ -28,48 +27,42 @@ bool forEachStoredSlice(const uint8_t* data, size_t size, Slice&& slice) {
 // entries cost no allocations.
 class Inflater {
 public:
-    static constexpr size_t kOutput = 1 << 20;  // inflated bytes per inflate call
+    static constexpr size_t kOutput = 1 << 20;  // inflated bytes per step at most
 
     enum class End {
         ChunkDone,  // the chunk is used up; the entry goes on with the next one
         StreamEnd,  // the deflate data says it is complete
         Stopped,    // before() or emit() said stop
-        BadData,    // inflate refused the data
+        BadData,    // the data is not valid deflate data
     };
 
-    Inflater();
-    ~Inflater();
-    Inflater(const Inflater&) = delete;
-    Inflater& operator=(const Inflater&) = delete;
+    Inflater() : stream_(kOutput) {}
 
-    // A stream ready for a new entry; false when zlib cannot provide one.
-    bool reset();
+    // A stream ready for a new entry.
+    bool reset() {
+        stream_.reset();
+        return true;
+    }
 
     // Inflates the chunk [in, in + n) of the current entry. `before()` runs before every
-    // inflate call (where progress is reported) and `emit(data, size)` takes what the call
-    // produced; either stops the chunk by returning false.
+    // step (where progress is reported) and `emit(data, size)` takes what the step
+    // produced; either stops the chunk by returning false. The entry's end is given by its
+    // compressed size: a chunk used up mid-stream only means more is to come.
     template <class Before, class Emit>
     End chunk(const uint8_t* in, size_t n, Before&& before, Emit&& emit) {
-        z_.next_in = const_cast<Bytef*>(in);
-        z_.avail_in = static_cast<uInt>(n);
+        stream_.feed(in, n);
         for (;;) {
             if (!before()) return End::Stopped;
-            z_.next_out = output_.get();
-            z_.avail_out = static_cast<uInt>(kOutput);
-            const int r = inflate(&z_, Z_NO_FLUSH);
-            // A buffer error with the input used up only means the chunk ended mid-stream:
-            // the entry's end is given by its compressed size, never by an Adler-32 trailer.
-            if (r < 0 && !(r == Z_BUF_ERROR && z_.avail_in == 0)) return End::BadData;
-            if (!emit(output_.get(), kOutput - z_.avail_out)) return End::Stopped;
-            if (r == Z_STREAM_END) return End::StreamEnd;
-            if (z_.avail_out != 0 && (z_.avail_in == 0 || r == Z_BUF_ERROR)) return End::ChunkDone;
+            const DeflateStream::Run run = stream_.run();
+            if (run.status == DeflateStream::Status::BadData) return End::BadData;
+            if (!emit(run.data, run.size)) return End::Stopped;
+            if (run.status == DeflateStream::Status::Ended) return End::StreamEnd;
+            if (run.status == DeflateStream::Status::NeedInput) return End::ChunkDone;
         }
     }
 
 private:
-    z_stream z_{};
-    bool ready_ = false;
-    std::unique_ptr<uint8_t[]> output_;
+    DeflateStream stream_;
 };
 
 } // namespace upd

@@ -1,7 +1,8 @@
 // Raw deflate data held whole in memory, decoded in one call (libdeflate), and the ZIP
-// CRC-32 by the same library. Decoding a whole buffer at once is about twice as fast as
-// inflating it piece by piece through a stream, and its checksum is several times faster
-// than zlib's; the stream stays for data that arrives in pieces and for every error report.
+// CRC-32 by the same library. Decoding a whole buffer at once is still faster than the
+// stream decoder (no window to keep, no pieces to join), and the checksum is several times
+// faster than zlib's; the stream stays for data that arrives in pieces and for every error
+// report.
 #pragma once
 
 #include <cstddef>
