@@ -347,22 +347,15 @@ DeflateStream::Unit DeflateStream::codesFast() {
         }
         fetched = false;
         if (e.tag == kHuffLiteral) {
-            // Runs of literals are most of text: up to three of them (at most 15 + 11 + 11
-            // bits) take one refill.
-            bits >>= e.length;
-            nbits -= e.length;
-            *out++ = static_cast<uint8_t>(e.value);
-            e = lit[bits & lowBits(kLitBits)];
-            if (e.tag == kHuffLiteral) {
+            // Runs of literals are most of text: up to four of them (of at most 11 bits
+            // each, codes of the first level) take one refill.
+            for (int taken = 1;; ++taken) {
                 bits >>= e.length;
                 nbits -= e.length;
                 *out++ = static_cast<uint8_t>(e.value);
+                if (taken == 4) break;
                 e = lit[bits & lowBits(kLitBits)];
-                if (e.tag == kHuffLiteral) {
-                    bits >>= e.length;
-                    nbits -= e.length;
-                    *out++ = static_cast<uint8_t>(e.value);
-                }
+                if (e.tag != kHuffLiteral) break;
             }
             continue;
         }
