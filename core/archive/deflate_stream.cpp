@@ -25,13 +25,13 @@ struct Meanings {
     HuffMeaning distance[32]{};
     HuffMeaning lengthCode[19]{};
     constexpr Meanings() {
-        for (unsigned s = 0; s < 256; ++s) literal[s] = {static_cast<uint16_t>(s), kHuffLiteral};
-        literal[256] = {0, kHuffEndOfBlock};
-        for (unsigned s = 0; s < 29; ++s) literal[257 + s] = {kLengthBase[s], kLengthExtra[s]};
-        literal[286] = literal[287] = {0, kHuffInvalid};
-        for (unsigned s = 0; s < 30; ++s) distance[s] = {kDistanceBase[s], kDistanceExtra[s]};
-        distance[30] = distance[31] = {0, kHuffInvalid};
-        for (unsigned s = 0; s < 19; ++s) lengthCode[s] = {static_cast<uint16_t>(s), 0};
+        for (unsigned s = 0; s < 256; ++s) literal[s] = {static_cast<uint16_t>(s), 0, kHuffLiteral};
+        literal[256] = {0, 0, kHuffEndOfBlock};
+        for (unsigned s = 0; s < 29; ++s) literal[257 + s] = {kLengthBase[s], kLengthExtra[s], 0};
+        literal[286] = literal[287] = {0, 0, kHuffInvalid};
+        for (unsigned s = 0; s < 30; ++s) distance[s] = {kDistanceBase[s], kDistanceExtra[s], 0};
+        distance[30] = distance[31] = {0, 0, kHuffInvalid};
+        for (unsigned s = 0; s < 19; ++s) lengthCode[s] = {static_cast<uint16_t>(s), 0, 0};
     }
 };
 constexpr Meanings kMeanings;
@@ -259,25 +259,26 @@ DeflateStream::Unit DeflateStream::dynamicTables() {
     for (unsigned n = 0; n < total;) {
         fillBits(14);
         const HuffEntry e = lenCodeTable_[bits_ & lowBits(kLengthCodeBits)];
-        if (e.length > nbits_) return Unit::NeedInput;
-        if (e.tag == kHuffInvalid) return Unit::Bad;
-        if (e.value < 16) {
-            drop(e.length);
-            lengths[n++] = static_cast<uint8_t>(e.value);
+        if (huffTake(e) > nbits_) return Unit::NeedInput;
+        if (e & kHuffInvalid) return Unit::Bad;
+        const unsigned symbol = huffValue(e);
+        if (symbol < 16) {
+            drop(huffTake(e));
+            lengths[n++] = static_cast<uint8_t>(symbol);
             continue;
         }
-        const unsigned extraBits = e.value == 16 ? 2 : e.value == 17 ? 3 : 7;
-        if (e.length + extraBits > nbits_) return Unit::NeedInput;
-        const unsigned extra = static_cast<unsigned>((bits_ >> e.length) & lowBits(extraBits));
-        drop(e.length + extraBits);
+        const unsigned extraBits = symbol == 16 ? 2 : symbol == 17 ? 3 : 7;
+        if (huffTake(e) + extraBits > nbits_) return Unit::NeedInput;
+        const unsigned extra = static_cast<unsigned>((bits_ >> huffTake(e)) & lowBits(extraBits));
+        drop(huffTake(e) + extraBits);
         uint8_t value = 0;
         unsigned count = 0;
-        if (e.value == 16) {
+        if (symbol == 16) {
             if (n == 0) return Unit::Bad;  // nothing to repeat
             value = lengths[n - 1];
             count = 3 + extra;
         } else {
-            count = (e.value == 17 ? 3 : 11) + extra;
+            count = (symbol == 17 ? 3 : 11) + extra;
         }
         if (count > total - n) return Unit::Bad;
         std::memset(lengths + n, value, count);
@@ -338,7 +339,7 @@ DeflateStream::Unit DeflateStream::codesFast() {
         in += (63 - nbits) >> 3;
         nbits |= 56;
     };
-    HuffEntry e{};
+    HuffEntry e = 0;
     bool fetched = false;  // e is the next symbol's entry already, and the bits are refilled
     while (fetched || (in <= inSafe && out <= outSafe)) {
         if (!fetched) {
@@ -346,53 +347,54 @@ DeflateStream::Unit DeflateStream::codesFast() {
             e = lit[bits & lowBits(kLitBits)];
         }
         fetched = false;
-        if (e.tag == kHuffLiteral) {
+        if (e & kHuffLiteral) {
             // Runs of literals are most of text: up to four of them (of at most 11 bits
             // each, codes of the first level) take one refill.
             for (int taken = 1;; ++taken) {
-                bits >>= e.length;
-                nbits -= e.length;
-                *out++ = static_cast<uint8_t>(e.value);
+                bits >>= huffTake(e);
+                nbits -= huffTake(e);
+                *out++ = static_cast<uint8_t>(huffValue(e));
                 if (taken == 4) break;
                 e = lit[bits & lowBits(kLitBits)];
-                if (e.tag != kHuffLiteral) break;
+                if (!(e & kHuffLiteral)) break;
             }
             continue;
         }
-        if (e.tag >= kHuffSubtable) {
-            bits >>= e.length;
-            nbits -= e.length;
-            e = lit[e.value + (bits & lowBits(e.tag - kHuffSubtable))];
-            if (e.tag == kHuffLiteral) {
-                bits >>= e.length;
-                nbits -= e.length;
-                *out++ = static_cast<uint8_t>(e.value);
+        if (e & kHuffSubtable) {
+            bits >>= huffTake(e);
+            nbits -= huffTake(e);
+            e = lit[huffValue(e) + (bits & lowBits(huffCodeBits(e)))];
+            if (e & kHuffLiteral) {
+                bits >>= huffTake(e);
+                nbits -= huffTake(e);
+                *out++ = static_cast<uint8_t>(huffValue(e));
                 continue;
             }
         }
-        if (e.tag >= kHuffEndOfBlock) {
-            bits >>= e.length;
-            nbits -= e.length;
-            result = e.tag == kHuffEndOfBlock ? Unit::BlockEnd : Unit::Bad;
+        if (e & (kHuffEndOfBlock | kHuffInvalid)) {
+            bits >>= huffTake(e);
+            nbits -= huffTake(e);
+            result = (e & kHuffEndOfBlock) ? Unit::BlockEnd : Unit::Bad;
             break;
         }
-        const size_t length = e.value + ((bits >> e.length) & lowBits(e.tag));
-        bits >>= e.length + e.tag;
-        nbits -= e.length + e.tag;
+        // A length and its extra bits in one take: the extra bits are those above the code's.
+        const size_t length = huffValue(e) + ((bits & lowBits(huffTake(e))) >> huffCodeBits(e));
+        bits >>= huffTake(e);
+        nbits -= huffTake(e);
 
         HuffEntry d = dist[bits & lowBits(kDistBits)];
-        if (d.tag >= kHuffSubtable) {
-            bits >>= d.length;
-            nbits -= d.length;
-            d = dist[d.value + (bits & lowBits(d.tag - kHuffSubtable))];
+        if (d & kHuffSubtable) {
+            bits >>= huffTake(d);
+            nbits -= huffTake(d);
+            d = dist[huffValue(d) + (bits & lowBits(huffCodeBits(d)))];
         }
-        if (d.tag == kHuffInvalid) {
+        if (d & kHuffInvalid) {
             result = Unit::Bad;
             break;
         }
-        const size_t distance = d.value + ((bits >> d.length) & lowBits(d.tag));
-        bits >>= d.length + d.tag;
-        nbits -= d.length + d.tag;
+        const size_t distance = huffValue(d) + ((bits & lowBits(huffTake(d))) >> huffCodeBits(d));
+        bits >>= huffTake(d);
+        nbits -= huffTake(d);
         if (distance > static_cast<size_t>(out - reach)) {
             result = Unit::Bad;
             break;
@@ -439,24 +441,19 @@ DeflateStream::Unit DeflateStream::codeSlow() {
     fillBits(56);
     uint64_t bits = bits_;
     unsigned nbits = nbits_;
-    const auto take = [&](const HuffEntry* table, unsigned firstBits, HuffEntry& e) {
+    // Takes one code with its extra bits; false when the bits are not all there yet.
+    const auto take = [&](const HuffEntry* table, unsigned firstBits, HuffEntry& e, size_t& value) {
         e = table[bits & lowBits(firstBits)];
-        if (e.tag >= kHuffSubtable) {
-            if (e.length > nbits) return false;
-            bits >>= e.length;
-            nbits -= e.length;
-            e = table[e.value + (bits & lowBits(e.tag - kHuffSubtable))];
+        if (e & kHuffSubtable) {
+            if (huffTake(e) > nbits) return false;
+            bits >>= huffTake(e);
+            nbits -= huffTake(e);
+            e = table[huffValue(e) + (bits & lowBits(huffCodeBits(e)))];
         }
-        if (e.length > nbits) return false;
-        bits >>= e.length;
-        nbits -= e.length;
-        return true;
-    };
-    const auto extra = [&](unsigned n, size_t& value) {
-        if (n > nbits) return false;
-        value += bits & lowBits(n);
-        bits >>= n;
-        nbits -= n;
+        if (huffTake(e) > nbits) return false;
+        value = huffValue(e) + ((bits & lowBits(huffTake(e))) >> huffCodeBits(e));
+        bits >>= huffTake(e);
+        nbits -= huffTake(e);
         return true;
     };
     uint8_t* const buffer = buffer_.get();
@@ -464,22 +461,18 @@ DeflateStream::Unit DeflateStream::codeSlow() {
     uint8_t* const limit = buffer + kWindow + outputPerRun_;
 
     HuffEntry e;
-    if (!take(lit_, kLitBits, e)) return Unit::NeedInput;
-    if (e.tag == kHuffInvalid) return Unit::Bad;
-    size_t length = e.value;
-    if (e.tag == kHuffLiteral) {
+    size_t length;
+    if (!take(lit_, kLitBits, e, length)) return Unit::NeedInput;
+    if (e & kHuffInvalid) return Unit::Bad;
+    if (e & kHuffLiteral) {
         if (out == limit) return Unit::OutputFull;
-        *out = static_cast<uint8_t>(e.value);
+        *out = static_cast<uint8_t>(length);
         ++out_;
-    } else if (e.tag == kHuffEndOfBlock) {
-        // nothing to write
-    } else {
-        if (!extra(e.tag, length)) return Unit::NeedInput;
+    } else if (!(e & kHuffEndOfBlock)) {
         HuffEntry d;
-        if (!take(dist_, kDistBits, d)) return Unit::NeedInput;
-        if (d.tag == kHuffInvalid) return Unit::Bad;
-        size_t distance = d.value;
-        if (!extra(d.tag, distance)) return Unit::NeedInput;
+        size_t distance;
+        if (!take(dist_, kDistBits, d, distance)) return Unit::NeedInput;
+        if (d & kHuffInvalid) return Unit::Bad;
         if (distance > out_ - reach_) return Unit::Bad;
         if (static_cast<size_t>(limit - out) < length) return Unit::OutputFull;
         const uint8_t* from = out - distance;
@@ -488,7 +481,7 @@ DeflateStream::Unit DeflateStream::codeSlow() {
     }
     bits_ = bits;
     nbits_ = nbits;
-    return e.tag == kHuffEndOfBlock ? Unit::BlockEnd : Unit::Done;
+    return (e & kHuffEndOfBlock) ? Unit::BlockEnd : Unit::Done;
 }
 
 } // namespace upd

@@ -20,6 +20,10 @@ void fill(HuffEntry* table, unsigned index, unsigned step, unsigned size, HuffEn
     for (unsigned i = index; i < size; i += step) table[i] = e;
 }
 
+HuffEntry entry(unsigned value, unsigned codeBits, unsigned extra, uint32_t flags) {
+    return static_cast<uint32_t>(value) << 16 | flags | codeBits << 8 | (codeBits + extra);
+}
+
 } // namespace
 
 bool buildHuffTable(const uint8_t* lengths, unsigned count, const HuffMeaning* meanings,
@@ -31,7 +35,7 @@ bool buildHuffTable(const uint8_t* lengths, unsigned count, const HuffMeaning* m
     unsigned longest = kMaxCodeBits;
     while (longest > 0 && perLength[longest] == 0) --longest;
     const unsigned firstSize = 1u << firstBits;
-    fill(table, 0, 1, firstSize, HuffEntry{0, 1, kHuffInvalid});
+    fill(table, 0, 1, firstSize, entry(0, 1, 0, kHuffInvalid));
     if (longest == 0) return true;
 
     // Kraft's sum: negative left over is more codes than the lengths allow, positive is an
@@ -67,8 +71,7 @@ bool buildHuffTable(const uint8_t* lengths, unsigned count, const HuffMeaning* m
     for (; i < n && lengths[order[i]] <= firstBits; ++i) {
         const unsigned len = lengths[order[i]];
         const HuffMeaning m = meanings[order[i]];
-        fill(table, reversed(codes[i], len), 1u << len, firstSize,
-             HuffEntry{m.value, static_cast<uint8_t>(len), m.tag});
+        fill(table, reversed(codes[i], len), 1u << len, firstSize, entry(m.value, len, m.extra, m.flags));
     }
     // Longer codes sharing their first `firstBits` bits are consecutive in code order; each
     // such group gets a second level as deep as its longest code needs.
@@ -82,16 +85,14 @@ bool buildHuffTable(const uint8_t* lengths, unsigned count, const HuffMeaning* m
         }
         const unsigned subBits = deepest - firstBits;
         const unsigned subSize = 1u << subBits;
-        table[reversed(prefix, firstBits)] = HuffEntry{static_cast<uint16_t>(nextFree),
-                                                       static_cast<uint8_t>(firstBits),
-                                                       static_cast<uint8_t>(kHuffSubtable + subBits)};
+        // The pointer takes the first level's bits; its code bits say how many index the second.
+        table[reversed(prefix, firstBits)] = static_cast<uint32_t>(nextFree) << 16 | kHuffSubtable | subBits << 8 | firstBits;
         HuffEntry* sub = table + nextFree;
         for (; i < end; ++i) {
             const unsigned len = lengths[order[i]];
             const unsigned rest = len - firstBits;
             const HuffMeaning m = meanings[order[i]];
-            fill(sub, reversed(codes[i], len) >> firstBits, 1u << rest, subSize,
-                 HuffEntry{m.value, static_cast<uint8_t>(rest), m.tag});
+            fill(sub, reversed(codes[i], len) >> firstBits, 1u << rest, subSize, entry(m.value, rest, m.extra, m.flags));
         }
         nextFree += subSize;
     }

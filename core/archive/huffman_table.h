@@ -8,21 +8,29 @@
 
 namespace upd {
 
-struct HuffEntry {
-    uint16_t value;  // literal byte, base of a length or distance, or a second-level table's start
-    uint8_t length;  // bits of the code that this level of the table accounts for
-    uint8_t tag;     // extra bits of a length or distance (0..13), or one of the tags below
-};
+// One entry, packed in 32 bits so that one load gives all of it:
+//   bits 0-7    the bits to take: the code's (at this level), and a length's or distance's
+//               extra bits after it
+//   bits 8-11   the code's own bits (the extra bits start there), or for a pointer to a
+//               second level, the bits that index it
+//   bits 12-15  flags below
+//   bits 16-31  literal byte, base of a length or distance, symbol, or second level's start
+using HuffEntry = uint32_t;
 
-inline constexpr uint8_t kHuffLiteral = 32;
-inline constexpr uint8_t kHuffEndOfBlock = 33;
-inline constexpr uint8_t kHuffInvalid = 34;   // a code no valid data holds
-inline constexpr uint8_t kHuffSubtable = 64;  // + the bits that index the second level
+inline constexpr uint32_t kHuffInvalid = 0x1000;    // a code no valid data holds
+inline constexpr uint32_t kHuffEndOfBlock = 0x2000;
+inline constexpr uint32_t kHuffSubtable = 0x4000;
+inline constexpr uint32_t kHuffLiteral = 0x8000;
 
-// What each symbol of an alphabet stands for.
+constexpr unsigned huffTake(HuffEntry e) { return e & 0xff; }
+constexpr unsigned huffCodeBits(HuffEntry e) { return (e >> 8) & 0xf; }
+constexpr unsigned huffValue(HuffEntry e) { return e >> 16; }
+
+// What each symbol of an alphabet stands for: its value, extra bits and flags.
 struct HuffMeaning {
     uint16_t value;
-    uint8_t tag;
+    uint8_t extra;
+    uint16_t flags;
 };
 
 // Entries a table can need: the first level, and at most one second level (of at most
