@@ -139,6 +139,28 @@ struct Dialog {
     std::wstring caption, text;
 };
 
+// What the process is doing when its window does not come: ended (and how) or running, and
+// every top-level window it has, shown or not.
+void describeProcess(HANDLE process, DWORD pid) {
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    if (code == STILL_ACTIVE)
+        std::fprintf(stderr, "  the updater is still running\n");
+    else
+        std::fprintf(stderr, "  the updater ended with exit code 0x%lx\n", code);
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner == static_cast<DWORD>(p))
+                std::fprintf(stderr, "  window %s \"%s\"%s\n", utf8(classOf(w)).c_str(), utf8(textOf(w)).c_str(),
+                             IsWindowVisible(w) ? "" : " (hidden)");
+            return TRUE;
+        },
+        static_cast<LPARAM>(pid));
+    std::fflush(stderr);
+}
+
 // Reads the open message box of the process and presses one of its buttons.
 bool answer(DWORD pid, Dialog& seen, int button) {
     HWND box = topWindow(pid, L"#32770");
@@ -256,6 +278,7 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 0; i < 600 && !main; ++i, Sleep(50)) main = topWindow(pid, L"TfmMain");
     if (!main) {
         std::fprintf(stderr, "no main window\n");
+        describeProcess(pi.hProcess, pid);
         TerminateProcess(pi.hProcess, 3);
         return 1;
     }
