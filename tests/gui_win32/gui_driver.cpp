@@ -7,7 +7,7 @@
 // CASE: update (expects success), question-yes / question-no (the version question answered),
 // failure-abort (a damaged entry: the failure question answered Abort), password (an archive
 // under another password: the prompt answered once with PASSWORD, which then serves every entry). The log's lines go to
-// LOG_OUT (UTF-8) for the caller to compare. Exit code 0 when every check holds.
+// LOG_OUT (UTF-8) for the caller to compare. Exit code 0 when every check holds, 3 when no main window came.
 // screenshots: BMPs of the screen with the main window at start (main.bmp), after the update
 // (main-after-update.bmp) and with the About window (about.bmp); run it on a desktop of its own
 // (`wine explorer /desktop=...`) so that the screen is the window's.
@@ -27,6 +27,9 @@
 namespace {
 
 int failures = 0;
+// The exit code when the updater showed no main window at all (the caller may start the case
+// again once, on a fresh Wine server).
+constexpr int kNoMainWindow = 3;
 
 std::string utf8(const std::wstring& w) {
     const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
@@ -152,9 +155,12 @@ void describeProcess(HANDLE process, DWORD pid) {
         [](HWND w, LPARAM p) -> BOOL {
             DWORD owner = 0;
             GetWindowThreadProcessId(w, &owner);
-            if (owner == static_cast<DWORD>(p))
-                std::fprintf(stderr, "  window %s \"%s\"%s\n", utf8(classOf(w)).c_str(), utf8(textOf(w)).c_str(),
-                             IsWindowVisible(w) ? "" : " (hidden)");
+            if (owner != static_cast<DWORD>(p)) return TRUE;
+            // A message box says what it is about in its text, not its caption.
+            const HWND text = GetDlgItem(w, 0xFFFF);
+            std::fprintf(stderr, "  window %s \"%s\"%s%s%s\n", utf8(classOf(w)).c_str(), utf8(textOf(w)).c_str(),
+                         IsWindowVisible(w) ? "" : " (hidden)", text ? ": " : "",
+                         text ? utf8(textOf(text)).c_str() : "");
             return TRUE;
         },
         static_cast<LPARAM>(pid));
@@ -275,13 +281,16 @@ int wmain(int argc, wchar_t** argv) {
     }
     const DWORD pid = pi.dwProcessId;
     HWND main = nullptr;
+    const auto started = std::chrono::steady_clock::now();
     for (int i = 0; i < 600 && !main; ++i, Sleep(50)) main = topWindow(pid, L"TfmMain");
     if (!main) {
-        std::fprintf(stderr, "no main window\n");
+        std::fprintf(stderr, "no main window within 30 s\n");
         describeProcess(pi.hProcess, pid);
         TerminateProcess(pi.hProcess, 3);
-        return 1;
+        return kNoMainWindow;
     }
+    std::printf("ok   the main window after %.1f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 
     const std::wstring kUpdateCaption = L"Обновить программу", kExitCaption = L"Выход", kButton5 = L"Button5";
     HWND button3 = childBy(main, L"Button", &kUpdateCaption);
