@@ -141,7 +141,7 @@ bool DeflateStream::moveToPiece() {
 void DeflateStream::keepRest() {
     // What is left is less than one code: the bytes of a block header cut short (a symbol's
     // bits are all in bits_ already).
-    const size_t rest = std::min(static_cast<size_t>(inEnd_ - in_), kKeptMax);
+    const size_t rest = static_cast<size_t>(inEnd_ - in_);  // at most kKeptMax: decode() checks
     if (rest > 0) std::memmove(stage_, in_, rest);
     keptLen_ = rest;
     in_ = inEnd_ = piece_ = pieceEnd_ = nullptr;
@@ -339,6 +339,10 @@ DeflateStream::Unit DeflateStream::codesFast() {
         in += (63 - nbits) >> 3;
         nbits |= 56;
     };
+    const auto consume = [&](unsigned n) {
+        bits >>= n;
+        nbits -= n;
+    };
     HuffEntry e = 0;
     bool fetched = false;  // e is the next symbol's entry already, and the bits are refilled
     while (fetched || (in <= inSafe && out <= outSafe)) {
@@ -351,8 +355,7 @@ DeflateStream::Unit DeflateStream::codesFast() {
             // Runs of literals are most of text: up to four of them (of at most 11 bits
             // each, codes of the first level) take one refill.
             for (int taken = 1;; ++taken) {
-                bits >>= huffTake(e);
-                nbits -= huffTake(e);
+                consume(huffTake(e));
                 *out++ = static_cast<uint8_t>(huffValue(e));
                 if (taken == 4) break;
                 e = lit[bits & lowBits(kLitBits)];
@@ -361,31 +364,26 @@ DeflateStream::Unit DeflateStream::codesFast() {
             continue;
         }
         if (e & kHuffSubtable) {
-            bits >>= huffTake(e);
-            nbits -= huffTake(e);
+            consume(huffTake(e));
             e = lit[huffValue(e) + (bits & lowBits(huffCodeBits(e)))];
             if (e & kHuffLiteral) {
-                bits >>= huffTake(e);
-                nbits -= huffTake(e);
+                consume(huffTake(e));
                 *out++ = static_cast<uint8_t>(huffValue(e));
                 continue;
             }
         }
         if (e & (kHuffEndOfBlock | kHuffInvalid)) {
-            bits >>= huffTake(e);
-            nbits -= huffTake(e);
+            consume(huffTake(e));
             result = (e & kHuffEndOfBlock) ? Unit::BlockEnd : Unit::Bad;
             break;
         }
         // A length and its extra bits in one take: the extra bits are those above the code's.
         const size_t length = huffValue(e) + ((bits & lowBits(huffTake(e))) >> huffCodeBits(e));
-        bits >>= huffTake(e);
-        nbits -= huffTake(e);
+        consume(huffTake(e));
 
         HuffEntry d = dist[bits & lowBits(kDistBits)];
         if (d & kHuffSubtable) {
-            bits >>= huffTake(d);
-            nbits -= huffTake(d);
+            consume(huffTake(d));
             d = dist[huffValue(d) + (bits & lowBits(huffCodeBits(d)))];
         }
         if (d & kHuffInvalid) {
@@ -393,8 +391,7 @@ DeflateStream::Unit DeflateStream::codesFast() {
             break;
         }
         const size_t distance = huffValue(d) + ((bits & lowBits(huffTake(d))) >> huffCodeBits(d));
-        bits >>= huffTake(d);
-        nbits -= huffTake(d);
+        consume(huffTake(d));
         if (distance > static_cast<size_t>(out - reach)) {
             result = Unit::Bad;
             break;
@@ -441,19 +438,21 @@ DeflateStream::Unit DeflateStream::codeSlow() {
     fillBits(56);
     uint64_t bits = bits_;
     unsigned nbits = nbits_;
+    const auto consume = [&](unsigned n) {
+        bits >>= n;
+        nbits -= n;
+    };
     // Takes one code with its extra bits; false when the bits are not all there yet.
     const auto take = [&](const HuffEntry* table, unsigned firstBits, HuffEntry& e, size_t& value) {
         e = table[bits & lowBits(firstBits)];
         if (e & kHuffSubtable) {
             if (huffTake(e) > nbits) return false;
-            bits >>= huffTake(e);
-            nbits -= huffTake(e);
+            consume(huffTake(e));
             e = table[huffValue(e) + (bits & lowBits(huffCodeBits(e)))];
         }
         if (huffTake(e) > nbits) return false;
         value = huffValue(e) + ((bits & lowBits(huffTake(e))) >> huffCodeBits(e));
-        bits >>= huffTake(e);
-        nbits -= huffTake(e);
+        consume(huffTake(e));
         return true;
     };
     uint8_t* const buffer = buffer_.get();
