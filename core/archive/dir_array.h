@@ -18,6 +18,8 @@ public:
     void clear();
     // Appends a cleared entry and returns it.
     TDirItem& append();
+    // Room for `n` entries in all, made at once rather than by doubling as they come.
+    void reserve(size_t n) { items_.reserve(n); }
 
     TDirItem& operator[](size_t i) { return items_[i]; }
     const TDirItem& operator[](size_t i) const { return items_[i]; }

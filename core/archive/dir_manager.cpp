@@ -138,9 +138,11 @@ void TDirManager::readEntries(uint64_t start, uint64_t end, uint64_t count) {
     // directory would drop the entries past it without a word, and the release would be
     // unpacked incomplete; a count that disagrees marks the directory damaged instead (the
     // list is rebuilt from the local headers, and the update refuses a rebuilt list). The
-    // list grows as entries are actually read, so a false count costs no memory.
+    // list is sized by the count only as far as the directory's bytes could hold that many
+    // entries, so a false count costs no more memory than the directory itself allows.
 
     const auto how = nameDecoding();
+    CDir.reserve(static_cast<size_t>(std::min<uint64_t>(count, (end - start) / zip::kCentralHeaderSize)));
     uint64_t pos = start;
     CentralDirOffset = start;
     auto read = [this, &pos](size_t n) -> const uint8_t* {

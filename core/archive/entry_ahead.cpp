@@ -12,6 +12,7 @@
 #include "archive/whole_inflate.h"
 #include "archive/zip_crypto.h"
 #include "archive/zip_format.h"
+#include "platform/thread_priority.h"
 
 namespace upd {
 namespace {
@@ -180,6 +181,9 @@ bool AheadDecoder::claimable() {
 }
 
 void AheadDecoder::run(Worker& w) {
+    // The caller's thread writes what the workers decode and raises every event: when all
+    // three want a core, it goes first, or the workers only fill their queue faster.
+    threads::yieldToOthers();
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
         workCv_.wait(lock, [this] { return stop_ || claimable(); });
