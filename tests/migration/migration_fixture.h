@@ -141,8 +141,15 @@ struct MigrationFixture {
     std::string openUserBase(const std::string& script = demoScript("user_base.sql")) {
         const std::string path = dir.folder() + "user.accdb";
         makeBase(path, kMainBasePassword, script);
-        EXPECT_TRUE(db.connectToBaseUser(path, kMainBasePassword));
+        EXPECT_TRUE(db.connectToBaseUser(path, kMainBasePassword)) << whyNotOpen(path);
         return path;
+    }
+
+    // What a failed open left to go by: whether the file is there, and the provider's errors.
+    std::string whyNotOpen(const std::string& path) const {
+        std::string why = files::fileExists(path) ? "the file is there" : "the file is missing";
+        for (const db::ProviderError& e : db.ADOConnection1.Errors()) why += "; " + e.Description;
+        return why;
     }
 
     std::string userRows(const std::string& select) {
