@@ -54,10 +54,10 @@ DbHandle openHandle(const std::string& path, const std::string& password, int fl
     return db;
 }
 
-// An encrypted database begins with 16 random bytes (its key's salt), so a file whose first
-// bytes are another format's signature, or text, or zeros is no database of ours whatever
-// the password: saying "wrong password" would send the user after the wrong fault. (A real
-// Access file is one of them: this engine does not read that format.)
+// An encrypted database begins with 16 random bytes (its key's salt), so a file that the
+// password does not open and whose first bytes are another format's signature, or text, or
+// zeros is no database of ours: saying "wrong password" would send the user after the wrong
+// fault. (A real Access file is one of them: this engine does not read that format.)
 bool foreignHeader(const char (&h)[32]) {
     const std::string_view head(h, sizeof h);
     if (head.substr(4, 15) == "Standard Jet DB" || head.substr(4, 15) == "Standard ACE DB") return true;
@@ -110,7 +110,6 @@ std::unique_ptr<DbSession> SqliteEngine::open(const std::string& path, const std
     if (!in.read(header, sizeof header)) throw unrecognised(path);
     in.close();
     const bool plain = std::memcmp(header, "SQLite format 3", 16) == 0;
-    if (!plain && foreignHeader(header)) throw unrecognised(path);
     const int flags = SQLITE_OPEN_READWRITE;
 
     // A plain file opens whatever password is given, as the Access provider opens a
@@ -120,7 +119,9 @@ std::unique_ptr<DbSession> SqliteEngine::open(const std::string& path, const std
     if (rc == SQLITE_OK) return std::make_unique<SqliteSession>(std::move(db), path);
     const int primary = rc & 0xFF;
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) {
-        if (plain) throw unrecognised(path);
+        // Only now does the header tell the fault: the salt is random, and one database in
+        // 65,536 begins with "MZ", which must not keep its own password from opening it.
+        if (plain || foreignHeader(header)) throw unrecognised(path);
         throw wrongPassword();
     }
     throwLastError(db.get(), rc);

@@ -26,7 +26,7 @@ std::string firstName(TADOConnection& c) {
 
 struct OpenCase {
     const char* name;
-    const char* make;       // "encrypted", "plain", "missing", "folder", "garbage", "empty", "truncated", "badplain"
+    const char* make;       // "encrypted", "plain", "missing", "folder", "garbage", "empty", "truncated", "badplain", ...
     const char* password;   // given to the connection
     std::optional<DbErrc> error;
 };
@@ -39,7 +39,10 @@ TEST_P(OpenFile, OpensOrNamesTheFault) {
     const std::string path = folder.file("base.accdb");
     const std::string kind = c.make;
     if (kind == "encrypted" || kind == "truncated") makeDatabase(path, kPassword, kSchema);
-    if (kind == "oddpassword") makeDatabase(path, c.password, kSchema);
+    if (kind == "oddpassword" || kind == "mzsalt") makeDatabase(path, c.password, kSchema);
+    if (kind == "mzsalt") {
+        ASSERT_EQ(upd::testing::readFile(path).substr(0, 2), "MZ");  // else the case shows nothing
+    }
     if (kind == "plain" || kind == "badplain") makeDatabase(path, "", kSchema);
     if (kind == "folder") std::filesystem::create_directory(path);
     if (kind == "garbage") writeFile(path, "This is not a database, just a note left in place of one.\n");
@@ -84,6 +87,11 @@ const OpenCase kOpenCases[] = {
     {"PlainEmptyPassword", "plain", "", std::nullopt},
     {"PlainWithPassword", "plain", kPassword, std::nullopt},
     {"PasswordWithQuotesAndEquals", "oddpassword", "Пароль x'y=\"z", std::nullopt},
+    // A raw key with its salt given: the salt, the file's first bytes, reads "MZ" as a program
+    // does; one random salt in 65,536 does the same.
+    {"EncryptedSaltLikeAProgram", "mzsalt",
+     "x'2DD29CA851E7B56E4697B0E1F08507293D761A05CE4D1B628663F411A8086D994D5A6C3EB40B6C31A448C22A66DED3B5'",
+     std::nullopt},
     {"MissingFile", "missing", kPassword, DbErrc::FileNotFound},
     {"Folder", "folder", kPassword, DbErrc::FileNotFound},
     {"TextFile", "garbage", kPassword, DbErrc::NotADatabase},
