@@ -91,6 +91,8 @@ struct AheadDecoder::Worker {
     explicit Worker(PairedDecryption* pairing) : reader(kChunk, 2, pairing) {}
     ChunkReader reader;
     std::unique_ptr<uint8_t[]> input = std::make_unique_for_overwrite<uint8_t[]>(AheadDecoder::kInMemoryUpTo);
+    // The second of two small entries decrypted together.
+    std::unique_ptr<uint8_t[]> input2 = std::make_unique_for_overwrite<uint8_t[]>(AheadDecoder::kInMemoryUpTo);
     Inflater inflater;
     WholeInflater whole;
 };
@@ -180,39 +182,57 @@ bool AheadDecoder::claimable() {
     return false;
 }
 
+std::shared_ptr<AheadDecoder::Job> AheadDecoder::claimLocked(MemoryLease& memory) {
+    auto job = std::make_shared<Job>();
+    job->plan = plans_[cursor_];
+    job->planPos = cursor_++;
+    job->password = password_;
+    // Reserved now, in archive order; handed to the job with the bytes once decoded.
+    if (job->plan.inMemory) memory = MemoryLease(memoryHeld_, job->plan.declared);
+    jobs_.push_back(job);
+    return job;
+}
+
+void AheadDecoder::finishLocked(const std::shared_ptr<Job>& job, bool broke) {
+    if (broke && !job->finished) {
+        job->end.failed = true;
+        job->finished = true;
+    }
+    // A dropped job's file goes at once: its space may be what the caller waits for.
+    if (job->abort && !job->taken) job->file = files::FileHandle();
+    job->workerDone = true;
+    if (!job->prepared) job->unusable = true;
+    retired_.erase(std::remove(retired_.begin(), retired_.end(), job), retired_.end());
+}
+
 void AheadDecoder::run(Worker& w) {
     // The caller's thread writes what the workers decode and raises every event: when all
     // three want a core, it goes first, or the workers only fill their queue faster.
     threads::yieldToOthers();
+    // Two small encrypted entries are decrypted together: one entry's chain of key updates
+    // leaves the core mostly waiting on itself, two interleaved take hardly longer.
+    const auto pairable = [](const Plan& plan) { return plan.inMemory && plan.encrypted; };
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
         workCv_.wait(lock, [this] { return stop_ || claimable(); });
         if (stop_) return;
-        auto job = std::make_shared<Job>();
-        job->plan = plans_[cursor_];
-        job->planPos = cursor_++;
-        job->password = password_;
-        // Reserved now, in archive order; handed to the job with the bytes once decoded.
-        MemoryLease memory;
-        if (job->plan.inMemory) memory = MemoryLease(memoryHeld_, job->plan.declared);
-        jobs_.push_back(job);
+        MemoryLease memory, memory2;
+        const auto job = claimLocked(memory);
+        std::shared_ptr<Job> second;
+        if (pairable(job->plan) && claimable() && pairable(plans_[cursor_])) second = claimLocked(memory2);
         lock.unlock();
         bool broke = false;
         try {
-            decode(w, *job, std::move(memory));
+            if (second)
+                decodeTwoSmall(w, *job, std::move(memory), *second, std::move(memory2));
+            else
+                decode(w, *job, std::move(memory));
         } catch (const std::exception&) {
-            broke = true;  // out of memory or threads: the entry fails or the caller decodes it
+            broke = true;  // out of memory or threads: the entries fail or the caller decodes them
         }
         lock.lock();
-        if (broke && !job->finished) {
-            job->end.failed = true;
-            job->finished = true;
-        }
-        // A dropped job's file goes at once: its space may be what the caller waits for.
-        if (job->abort && !job->taken) job->file = files::FileHandle();
-        job->workerDone = true;
-        if (!job->prepared) job->unusable = true;
-        retired_.erase(std::remove(retired_.begin(), retired_.end(), job), retired_.end());
+        finishLocked(job, broke);
+        if (second) finishLocked(second, broke);
         callerCv_.notify_all();
     }
 }
@@ -229,10 +249,17 @@ bool AheadDecoder::publish(Job& job, const Step& step) {
     return !(job.abort || stop_);
 }
 
-void AheadDecoder::decode(Worker& w, Job& job, MemoryLease memory) {
+// Where an entry's data is, and the keys that decrypt it when it is encrypted.
+struct AheadDecoder::Source {
+    uint64_t dataAt = 0;
+    uint64_t size = 0;
+    std::optional<zip::ZipCryptoKeys> keys;
+};
+
+std::optional<AheadDecoder::Source> AheadDecoder::locate(Job& job) {
     const Plan& pl = job.plan;
     uint8_t lhBytes[zip::kLocalHeaderSize];
-    if (file_.readAt(pl.headerAt, lhBytes, sizeof lhBytes) != sizeof lhBytes) return;
+    if (file_.readAt(pl.headerAt, lhBytes, sizeof lhBytes) != sizeof lhBytes) return std::nullopt;
     zip::LeReader lr(lhBytes, sizeof lhBytes);
     const auto lh = zip::TZipLocalHeader::parse(lr);
     uint64_t dataAt = pl.headerAt + zip::kLocalHeaderSize + lh.nameLength + lh.extraLength;
@@ -248,17 +275,65 @@ void AheadDecoder::decode(Worker& w, Job& job, MemoryLease memory) {
         const uint8_t check = (lh.genPurposeFlag & zip::kFlagDataDescriptor) ? static_cast<uint8_t>(lh.lastModTime >> 8)
                                                                              : static_cast<uint8_t>(lh.crc32 >> 24);
         uint8_t header[zip::kEncryptionHeaderSize];
-        if (job.password.empty() || file_.readAt(dataAt, header, sizeof header) != sizeof header) return;
+        if (job.password.empty() || file_.readAt(dataAt, header, sizeof header) != sizeof header)
+            return std::nullopt;
         zip::ZipCryptoKeys k(job.password);
-        if (!k.acceptsHeader(header, check)) return;
+        if (!k.acceptsHeader(header, check)) return std::nullopt;
         keys = k;
         dataAt += zip::kEncryptionHeaderSize;
     }
-    if (!w.inflater.reset()) return;
-    if (pl.inMemory)
-        decodeToMemory(w, job, std::move(memory), dataAt, compSize, keys);
-    else
-        decodeToFile(w, job, dataAt, compSize, keys);
+    return Source{dataAt, compSize, keys};
+}
+
+void AheadDecoder::decode(Worker& w, Job& job, MemoryLease memory) {
+    auto src = locate(job);
+    if (!src || !w.inflater.reset()) return;
+    if (!job.plan.inMemory) {
+        decodeToFile(w, job, src->dataAt, src->size, src->keys);
+        return;
+    }
+    const size_t n = static_cast<size_t>(src->size);
+    uint8_t* in = w.input.get();
+    const bool readFailed = n > 0 && file_.readAt(src->dataAt, in, n) != n;
+    std::optional<uint32_t> storedCrc;
+    if (!readFailed && src->keys) {
+        if (job.plan.method == zip::kMethodStored)
+            src->keys->decrypt(in, in, n, storedCrc.emplace(0));
+        else
+            src->keys->decrypt(in, in, n);
+    }
+    decodeToMemory(w, job, std::move(memory), in, n, readFailed, storedCrc);
+}
+
+void AheadDecoder::decodeTwoSmall(Worker& w, Job& a, MemoryLease memoryA, Job& b, MemoryLease memoryB) {
+    auto srcA = locate(a);
+    auto srcB = locate(b);
+    // Either may turn out not to be the worker's to decode; the other goes on alone.
+    const size_t nA = srcA ? static_cast<size_t>(srcA->size) : 0;
+    const size_t nB = srcB ? static_cast<size_t>(srcB->size) : 0;
+    uint8_t* inA = w.input.get();
+    uint8_t* inB = w.input2.get();
+    const bool failedA = srcA && nA > 0 && file_.readAt(srcA->dataAt, inA, nA) != nA;
+    const bool failedB = srcB && nB > 0 && file_.readAt(srcB->dataAt, inB, nB) != nB;
+    const bool decryptA = srcA && srcA->keys && !failedA;
+    const bool decryptB = srcB && srcB->keys && !failedB;
+    std::optional<uint32_t> crcA, crcB;
+    if (decryptA && a.plan.method == zip::kMethodStored) crcA = 0;
+    if (decryptB && b.plan.method == zip::kMethodStored) crcB = 0;
+    const size_t both = decryptA && decryptB ? std::min(nA, nB) : 0;
+    if (both > 0)
+        zip::ZipCryptoKeys::decryptTwo(*srcA->keys, inA, crcA ? &*crcA : nullptr, *srcB->keys, inB,
+                                       crcB ? &*crcB : nullptr, both);
+    const auto rest = [](zip::ZipCryptoKeys& keys, uint8_t* in, size_t n, std::optional<uint32_t>& crc) {
+        if (crc)
+            keys.decrypt(in, in, n, *crc);
+        else
+            keys.decrypt(in, in, n);
+    };
+    if (decryptA) rest(*srcA->keys, inA + both, nA - both, crcA);
+    if (decryptB) rest(*srcB->keys, inB + both, nB - both, crcB);
+    if (srcA && w.inflater.reset()) decodeToMemory(w, a, std::move(memoryA), inA, nA, failedA, crcA);
+    if (srcB && w.inflater.reset()) decodeToMemory(w, b, std::move(memoryB), inB, nB, failedB, crcB);
 }
 
 void AheadDecoder::decodeToFile(Worker& w, Job& job, uint64_t dataAt, uint64_t compSize,
@@ -344,8 +419,8 @@ void AheadDecoder::decodeToFile(Worker& w, Job& job, uint64_t dataAt, uint64_t c
     callerCv_.notify_all();
 }
 
-void AheadDecoder::decodeToMemory(Worker& w, Job& job, MemoryLease memory, uint64_t dataAt, uint64_t compSize,
-                                  std::optional<zip::ZipCryptoKeys>& keys) {
+void AheadDecoder::decodeToMemory(Worker& w, Job& job, MemoryLease memory, const uint8_t* in, size_t n,
+                                  bool readFailed, std::optional<uint32_t> storedCrc) {
     const Plan& pl = job.plan;
     memory.allocate();
     // A small entry is handed over whole: one lock for all its steps.
@@ -353,8 +428,7 @@ void AheadDecoder::decodeToMemory(Worker& w, Job& job, MemoryLease memory, uint6
     // One piece, as on the caller's thread for an entry of one chunk.
     const bool stored = pl.method == zip::kMethodStored;
     uint64_t produced = 0;
-    uint32_t crc = 0;
-    bool readFailed = false;
+    uint32_t crc = storedCrc.value_or(0);
     auto emit = [&](int64_t progress, const uint8_t* data, size_t n, bool checksum) {
         Step step;
         step.progress = progress;
@@ -370,18 +444,9 @@ void AheadDecoder::decodeToMemory(Worker& w, Job& job, MemoryLease memory, uint6
         steps.push_back(step);
         return !stopHere;
     };
-    const size_t n = static_cast<size_t>(compSize);
-    uint8_t* in = w.input.get();
-    if (n > 0 && file_.readAt(dataAt, in, n) != n) {
-        readFailed = true;
-    } else if (n > 0) {
-        bool crcDone = false;
-        if (keys && stored) {
-            keys->decrypt(in, in, n, crc);
-            crcDone = true;
-        } else if (keys) {
-            keys->decrypt(in, in, n);
-        }
+    if (!readFailed && n > 0) {
+        // Stored data decrypted on the way in has its checksum already.
+        const bool crcDone = storedCrc.has_value();
         if (stored) {
             forEachStoredSlice(in, n, [&](const uint8_t* slice, size_t size) {
                 return emit(static_cast<int64_t>(produced + size), slice, size, !crcDone);

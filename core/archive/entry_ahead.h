@@ -139,13 +139,18 @@ public:
 
 private:
     struct Worker;
+    struct Source;
     void run(Worker& w);
     bool claimable();
+    std::shared_ptr<Job> claimLocked(MemoryLease& memory);
+    void finishLocked(const std::shared_ptr<Job>& job, bool broke);
+    std::optional<Source> locate(Job& job);
     void decode(Worker& w, Job& job, MemoryLease memory);
+    void decodeTwoSmall(Worker& w, Job& a, MemoryLease memoryA, Job& b, MemoryLease memoryB);
     void decodeToFile(Worker& w, Job& job, uint64_t dataAt, uint64_t compSize,
                       const std::optional<zip::ZipCryptoKeys>& keys);
-    void decodeToMemory(Worker& w, Job& job, MemoryLease memory, uint64_t dataAt, uint64_t compSize,
-                        std::optional<zip::ZipCryptoKeys>& keys);
+    void decodeToMemory(Worker& w, Job& job, MemoryLease memory, const uint8_t* in, size_t n, bool readFailed,
+                        std::optional<uint32_t> storedCrc);
     bool publish(Job& job, const Step& step);
     void wakeWorkers();
     void dropLocked(const std::shared_ptr<Job>& job);

@@ -198,9 +198,29 @@ std::vector<TestEntry> smallEntries() {
     return entries;
 }
 
+// The same, every entry encrypted: workers decrypt two small entries at a time, of unequal
+// lengths, stored ones with their checksum on the way.
+std::vector<TestEntry> smallEncryptedEntries() {
+    auto entries = smallEntries();
+    for (auto& e : entries) e.password = "pw";
+    return entries;
+}
+
 std::vector<Scenario> scenarios() {
     std::vector<Scenario> list;
     list.push_back({.label = "ManySmallEntries", .entries = smallEntries});
+    list.push_back({.label = "ManySmallEncryptedEntries", .entries = smallEncryptedEntries});
+    list.push_back({.label = "ManySmallEncryptedEntriesCancelled", .entries = smallEncryptedEntries,
+                    .cancelAtProgress = 90});
+    // From the 61st entry on, every other one has another password: pairs mix the two.
+    list.push_back({.label = "ManySmallEncryptedEntriesTwoPasswords",
+                    .entries =
+                        [] {
+                            auto entries = smallEncryptedEntries();
+                            for (size_t i = 60; i < entries.size(); i += 2) entries[i].password = "other";
+                            return entries;
+                        },
+                    .passwordAnswers = {"other", "pw", "other", "pw"}});
     list.push_back({.label = "ManySmallEntriesCancelled", .entries = smallEntries, .cancelAtProgress = 90});
     list.push_back({.label = "ManySmallEntriesPasswordChanges",
                     .entries =
