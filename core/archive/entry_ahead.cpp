@@ -220,6 +220,7 @@ void AheadDecoder::run(Worker& w) {
         const auto job = claimLocked(memory);
         std::shared_ptr<Job> second;
         if (pairable(job->plan) && claimable() && pairable(plans_[cursor_])) second = claimLocked(memory2);
+        if (!job->plan.inMemory) callerCv_.notify_all();  // the caller may wait for this claim
         lock.unlock();
         bool broke = false;
         try {
@@ -235,6 +236,18 @@ void AheadDecoder::run(Worker& w) {
         if (second) finishLocked(second, broke);
         callerCv_.notify_all();
     }
+}
+
+std::shared_ptr<AheadDecoder::Job> AheadDecoder::jobOfLocked(size_t index) const {
+    for (const auto& job : jobs_)
+        if (job->plan.index == index) return job;
+    return nullptr;
+}
+
+// Workers block only inside jobs of entries decoded into files, and those count against
+// claimable(): while the entry is claimable, a worker is on its way to it.
+bool AheadDecoder::workerComingLocked(size_t index) {
+    return claimable() && plans_[cursor_].index == index && !plans_[cursor_].inMemory;
 }
 
 bool AheadDecoder::publish(Job& job, const Step& step) {
@@ -502,9 +515,12 @@ std::optional<AheadDecoder::Taken> AheadDecoder::take(size_t index, const std::s
         }
         wakeWorkers();
     }
-    std::shared_ptr<Job> job;
-    for (const auto& j : jobs_)
-        if (j->plan.index == index) job = j;
+    std::shared_ptr<Job> job = jobOfLocked(index);
+    // A large entry a worker is free to take but has not come to yet (it was woken a moment
+    // ago, when the folder became known): the caller waits for it rather than decode the
+    // entry alone, its key chain unpaired, while the workers find nothing left to do.
+    if (!job && workerComingLocked(index))
+        callerCv_.wait(lock, [&] { return (job = jobOfLocked(index)) || !workerComingLocked(index); });
     if (job) callerCv_.wait(lock, [&] { return job->prepared || job->unusable; });
     if (!job || !job->prepared) {
         if (job) dropLocked(job);

@@ -144,6 +144,8 @@ private:
     bool claimable();
     std::shared_ptr<Job> claimLocked(MemoryLease& memory);
     void finishLocked(const std::shared_ptr<Job>& job, bool broke);
+    std::shared_ptr<Job> jobOfLocked(size_t index) const;
+    bool workerComingLocked(size_t index);
     std::optional<Source> locate(Job& job);
     void decode(Worker& w, Job& job, MemoryLease memory);
     void decodeTwoSmall(Worker& w, Job& a, MemoryLease memoryA, Job& b, MemoryLease memoryB);
