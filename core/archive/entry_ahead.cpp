@@ -170,9 +170,7 @@ bool AheadDecoder::claimable() {
     for (; cursor_ < plans_.size(); ++cursor_) {
         const Plan& plan = plans_[cursor_];
         if (plan.index < callerAt_ || plan.index == callerOwns_ || (noMore_ && !plan.inMemory)) continue;
-        const bool claimed =
-            std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& job) { return job->plan.index == plan.index; });
-        if (claimed) continue;
+        if (jobOfLocked(plan.index)) continue;  // claimed already
         // In archive order: the next entry waits until there is room for it.
         if (plan.inMemory) return jobs_.size() < kMaxJobs && memoryHeld_.load() + plan.declared <= kMemoryBudget;
         const auto files =

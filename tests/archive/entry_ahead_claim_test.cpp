@@ -17,20 +17,20 @@ protected:
     // One stored entry larger than the caller's chunk, so that it is decoded into a file.
     void SetUp() override {
         ArchiveTest::SetUp();
-        data = textOf(AheadDecoder::kLargerThan + 300000, 7);
+        const std::string name = "big.bin";
         TestArchive archive;
-        archive.entries.push_back({.name = "big.bin", .data = data, .method = zip::kMethodStored});
+        archive.entries.push_back({.name = name, .data = data, .method = zip::kMethodStored});
         path = put(archive);
         plan.index = 0;
         plan.headerAt = 0;
         plan.compressedSize = data.size();
         plan.declared = data.size();
-        plan.dataLimit = zip::kLocalHeaderSize + 7 + data.size();  // the directory follows
+        plan.dataLimit = zip::kLocalHeaderSize + name.size() + data.size();  // the directory follows
         plan.method = zip::kMethodStored;
         std::filesystem::create_directories(out);
     }
 
-    std::string data;
+    const std::string data = textOf(AheadDecoder::kLargerThan + 300000, 7);
     std::string path;
     AheadDecoder::Plan plan;
 };
