@@ -9,10 +9,15 @@
 
 namespace upd {
 
-// The fixed place where the hidden buttons work, standing for the developer's drive:
-// Button4Click renames below <root>photo, Button5Click fixes up the module folder
-// <root>Тарвенит/ДопСпециальности/.
+// The fixed place where the hidden buttons work: Button4Click renames below <root>photo,
+// Button5Click fixes up the module folder <root>Тарвенит/ДопСпециальности/. On Windows that
+// is drive c:, named with its letter: a root without one is the root of the drive the
+// program was started from, a stick or D: as often as not. Elsewhere "/" stands for it.
+#ifdef _WIN32
+inline constexpr const char* kMaintenanceRoot = "c:\\";
+#else
 inline constexpr const char* kMaintenanceRoot = "/";
+#endif
 
 class MaintenanceSteps {
 public:
