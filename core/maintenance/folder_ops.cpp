@@ -1,6 +1,7 @@
 #include "maintenance/folder_ops.h"
 
 #include "platform/files.h"
+#include "platform/folder_handle.h"
 #include "platform/fs_path.h"
 #include "platform/replace_file.h"
 #include "platform/text.h"
@@ -91,6 +92,11 @@ bool moveWithoutReplace(const std::string& from, const std::string& to) {
 bool deleteFileOrLink(const std::string& path) { return !files::removeFileOrLink(path); }
 
 bool removeFolder(const std::string& path) { return !files::removeEmptyFolder(path); }
+
+bool isLinkedFolder(const std::string& folder) {
+    files::FolderHandle handle;
+    return handle.openWithoutFollowing(folder) == std::errc::too_many_symbolic_link_levels;
+}
 
 std::optional<std::string> removalTarget(const std::string& folder, const std::string& line, bool* ambiguous) {
     if (ambiguous) *ambiguous = false;

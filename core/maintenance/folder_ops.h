@@ -16,6 +16,10 @@ bool deleteFileOrLink(const std::string& path);
 // Removes an empty folder.
 bool removeFolder(const std::string& path);
 
+// True when `folder` itself is a link (on Windows a junction or symbolic link), a trailing
+// separator or not: a step started there would work wherever the link leads.
+bool isLinkedFolder(const std::string& folder);
+
 // The path that a removal-list line names below `folder` (which ends with the separator),
 // or nothing when the line could lead outside it: an absolute line, a ".." step, or a
 // folder on the way that resolves (through links) to a place outside `folder`.

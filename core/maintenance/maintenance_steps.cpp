@@ -58,6 +58,7 @@ std::string MaintenanceSteps::DirNameForPhoto(const std::string& s2) const {
 }
 
 void MaintenanceSteps::RenameDirForPhoto(const std::string& dir_name) {
+    if (refuseLinkedFolder(dir_name)) return;
     std::error_code ec;
     fs::directory_iterator it(files::pathOf(dir_name), fs::directory_options::none, ec);
     if (ec) return;
@@ -76,6 +77,7 @@ void MaintenanceSteps::Button4Click() { RenameDirForPhoto(photoFolder()); }
 
 bool MaintenanceSteps::RemoveFiles(const std::string& _path) {
     const std::vector<std::string> list = maintenance::readRemovalList(removalListPath());
+    if (refuseLinkedFolder(_path)) return false;
     // Without its separator the folder would be glued to the names of its siblings.
     const std::string folder = files::withTrailingSeparator(_path);
     for (const std::string& line : list) {
@@ -95,7 +97,7 @@ bool MaintenanceSteps::RemoveEmptyFolders(const std::string& rootFolder) {
     bool empty = true;
     std::error_code ec;
     // The starting folder too: were it a link, the folders pruned would be its target's.
-    if (fs::is_symlink(fs::symlink_status(files::pathOf(rootFolder), ec))) return false;
+    if (maintenance::isLinkedFolder(rootFolder)) return false;
     fs::directory_iterator it(files::pathOf(rootFolder), fs::directory_options::none, ec);
     if (ec) return maintenance::removeFolder(rootFolder);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -113,8 +115,20 @@ bool MaintenanceSteps::RemoveEmptyFolders(const std::string& rootFolder) {
 
 void MaintenanceSteps::Button5Click() {
     const std::string module = moduleFolder();
+    if (refuseLinkedFolder(module)) return;
     maintenance::moveWithoutReplace(module + native("doc/oplata"), module + native("doc/Оплата"));
     RemoveFiles(module);
+}
+
+bool MaintenanceSteps::refuseLinkedFolder(const std::string& folder) const {
+    if (!maintenance::isLinkedFolder(folder)) return false;
+    if (log) {
+        std::string shown = folder;
+        while (shown.size() > 1 && shown.back() == files::kSeparator) shown.pop_back();
+        log("Папка \"" + shownName(shown) +
+            "\" — ссылка на другое место: по ссылкам обслуживание не идёт, ничего не изменено");
+    }
+    return true;
 }
 
 std::string MaintenanceSteps::photoFolder() const { return files::withTrailingSeparator(maintenanceRoot_) + "photo"; }

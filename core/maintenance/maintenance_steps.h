@@ -9,10 +9,15 @@
 
 namespace upd {
 
-// The fixed place where the hidden buttons work, standing for the developer's drive:
-// Button4Click renames below <root>photo, Button5Click fixes up the module folder
-// <root>Тарвенит/ДопСпециальности/.
+// The fixed place where the hidden buttons work: Button4Click renames below <root>photo,
+// Button5Click fixes up the module folder <root>Тарвенит/ДопСпециальности/. On Windows that
+// is drive c:, named with its letter: a root without one is the root of the drive the
+// program was started from, a stick or D: as often as not. Elsewhere "/" stands for it.
+#ifdef _WIN32
+inline constexpr const char* kMaintenanceRoot = "c:\\";
+#else
 inline constexpr const char* kMaintenanceRoot = "/";
+#endif
 
 class MaintenanceSteps {
 public:
@@ -23,13 +28,15 @@ public:
     // Replaces each character that Windows forbids in names by its five-character code.
     std::string DirNameForPhoto(const std::string& s2) const;
     // Gives each direct sub-folder of `dir_name` (no trailing separator) its encoded name;
-    // a rename that fails is passed over. Pending events run after every entry.
+    // a rename that fails is passed over. Pending events run after every entry. A `dir_name`
+    // that is a link is not followed: nothing is renamed, and the log says why.
     void RenameDirForPhoto(const std::string& dir_name);
     void Button4Click();
 
     // Deletes below `_path` (a folder ending with the separator) each file that the
     // removal list names, then prunes the empty folders below <_path>doc. A list that
-    // cannot be read throws before anything is deleted. True once the list was applied.
+    // cannot be read throws before anything is deleted. True once the list was applied;
+    // false, with nothing deleted and a line in the log, when `_path` is a link.
     bool RemoveFiles(const std::string& _path);
     // Removes, depth first, the folders below `rootFolder` (no trailing separator) that
     // hold no files, and the folder itself when it ends up empty; true when it was removed.
@@ -48,6 +55,10 @@ public:
     std::function<void(const std::string& line)> log;
 
 private:
+    // True, with a line in the log, when the starting folder of a step is a link: the step
+    // then changes nothing.
+    bool refuseLinkedFolder(const std::string& folder) const;
+
     EventPump& pump_;
     const std::string& updaterFolder_;
     std::string maintenanceRoot_;

@@ -27,6 +27,11 @@ public:
 
     // The folder at `path`, links on the way followed (the path is the caller's choice).
     std::error_code open(const std::string& path) noexcept;
+    // The same, but the folder itself must not be a link (on Windows, a reparse point): a
+    // caller that starts there means that folder, not wherever a link would lead. A link is
+    // refused with too_many_symbolic_link_levels, as openFolder() does; a trailing separator
+    // does not change that.
+    std::error_code openWithoutFollowing(const std::string& path) noexcept;
     // A second handle to the same folder.
     std::error_code duplicate(FolderHandle& copy) const noexcept;
     // The sub-folder `name`, made first when missing and `create` is set. A link there is

@@ -44,6 +44,20 @@ std::error_code FolderHandle::open(const std::string& path) noexcept {
     return fd_ >= 0 ? std::error_code{} : lastError();
 }
 
+std::error_code FolderHandle::openWithoutFollowing(const std::string& path) noexcept {
+    close();
+    // A trailing slash makes the system resolve a link in the last place after all.
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    fd_ = ::open(folder.c_str(), kFolderFlags | O_NOFOLLOW);
+    if (fd_ >= 0) return {};
+    const std::error_code ec = lastError();
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return ec;
+}
+
 std::error_code FolderHandle::duplicate(FolderHandle& copy) const noexcept {
     copy.close();
     copy.fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);

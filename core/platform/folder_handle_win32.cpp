@@ -36,6 +36,14 @@ bool plainName(const std::string& name) {
 // The attributes of what stands at `path`, the link itself for a link; INVALID_FILE_ATTRIBUTES when nothing.
 DWORD attributesOf(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
 
+// Entries are reached by full path from an open folder: a relative one is taken as it is now.
+std::error_code resolvedFolder(const std::string& path, std::string& folder) noexcept {
+    std::string full;
+    if (auto ec = resolvePath(path, full)) return ec;
+    folder = withTrailingSeparator(full);
+    return {};
+}
+
 } // namespace
 
 FolderHandle::~FolderHandle() { close(); }
@@ -59,11 +67,23 @@ std::error_code FolderHandle::open(const std::string& path) noexcept {
     const DWORD a = attributesOf(win32::widePath(path));
     if (a == INVALID_FILE_ATTRIBUTES) return lastError();
     if (!(a & FILE_ATTRIBUTE_DIRECTORY)) return std::make_error_code(std::errc::not_a_directory);
-    // Entries are reached by full path from here on: a relative folder is taken as it is now.
-    std::string full;
-    if (auto ec = resolvePath(path, full)) return ec;
-    path_ = withTrailingSeparator(full);
-    return {};
+    return resolvedFolder(path, path_);
+}
+
+std::error_code FolderHandle::openWithoutFollowing(const std::string& path) noexcept {
+    close();
+    // The attributes of "folder\" could be the target's: the separator goes, but not the
+    // one of a drive's root ("c:\"), which cannot be a link anyway.
+    std::string folder = path;
+    while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/') &&
+           !(folder.size() == 3 && folder[1] == ':'))
+        folder.pop_back();
+    const DWORD a = attributesOf(win32::widePath(folder));
+    if (a == INVALID_FILE_ATTRIBUTES) return lastError();
+    // A junction or symbolic link could lead anywhere.
+    if (a & FILE_ATTRIBUTE_REPARSE_POINT) return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    if (!(a & FILE_ATTRIBUTE_DIRECTORY)) return std::make_error_code(std::errc::not_a_directory);
+    return resolvedFolder(folder, path_);
 }
 
 std::error_code FolderHandle::duplicate(FolderHandle& copy) const noexcept {
