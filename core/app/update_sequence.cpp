@@ -119,13 +119,16 @@ void TfmMain::ArchiverProcessFileFailure(TBaseArchiver&, const std::string& file
     action = failureQuestion(&dialogs, nativeError, errorMessage);
 }
 
-void TfmMain::ArchiverPassword(TBaseArchiver&, const std::string& fileName, std::string& newPassword,
+void TfmMain::ArchiverPassword(TBaseArchiver& sender, const std::string& fileName, std::string& newPassword,
                                bool& skipFile) {
     // The component's own prompt; a typed password serves the entries after this one too.
     if (passwordQuestion(&dialogs, fileName, newPassword)) return;
-    // Cancelled (or refused, in the console): the entry stays unwritten, for that reason.
+    // Cancelled (or refused, in the console): the entry stays unwritten and the update cannot
+    // commit without it, so the extraction ends here as after Abort, rather than asking again
+    // for every entry the same password does not open.
     skipFile = true;
     unpackLedger_.passwordRefused();
+    sender.CloseArchive();
 }
 
 void TfmMain::Button3Click() {

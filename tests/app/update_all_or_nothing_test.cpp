@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <system_error>
 
 #include <sys/mount.h>
@@ -223,6 +224,56 @@ TEST(UpdateAllOrNothing, AnEntryWhoseFileVanishedIsNotBlamedOnThePassword) {
             EXPECT_NE(messages.front().text.find(": " + cause + " - Native error"), std::string::npos)
                 << messages.front().text;
         }
+    }
+}
+
+// A wrong archive password and its prompt: a Cancel ends the update at once as a failure
+// that names the password, however many encrypted entries follow; a password typed at the
+// prompt serves every entry.
+struct PromptCase {
+    const char* name;
+    std::vector<std::optional<std::string>> answers;  // to the prompts, in order; then Cancel
+    size_t prompts;
+    bool success;
+};
+
+TEST(UpdateAllOrNothing, CancelAtThePasswordPromptEndsTheUpdateWithoutAskingAgain) {
+    auto entries = upd::testing::sampleEntries();
+    for (int i = 1; i <= 30; ++i) entries.push_back({"Кордеваль/Документ " + std::to_string(i) + ".txt", "текст", true});
+    const std::vector<PromptCase> cases = {
+        {"cancelled", {}, 1, false},
+        {"another wrong password, then cancelled", {"still wrong"}, 2, false},
+        {"the archive's password, typed once", {"another password"}, 1, true},
+    };
+    for (const PromptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateFixture u;
+        installOldRelease(u);
+        u.inst.writeArchive(entries, "another password");
+        u.f.dialogs.passwordAnswers.assign(c.answers.begin(), c.answers.end());
+        const FolderSnapshot before = snapshotOf(u.inst.packageFolder);
+        const std::string registryBefore = readFile(u.inst.registryPath);
+
+        ASSERT_TRUE(u.press());
+        size_t prompts = 0;
+        for (const auto& shown : u.f.dialogs.shown) prompts += shown.kind == "password";
+        EXPECT_EQ(prompts, c.prompts);
+        const auto log = u.log();
+        if (c.success) {
+            EXPECT_EQ(u.form().lastUpdateOutcome, UpdateOutcome::Success);
+            EXPECT_EQ(readFile(u.inst.packageFolder + "Кордеваль/Документ 30.txt"), "текст");
+            continue;
+        }
+        EXPECT_EQ(u.form().lastUpdateOutcome, UpdateOutcome::ArchiveError);
+        EXPECT_EQ(snapshotOf(u.inst.packageFolder), before);
+        EXPECT_EQ(readFile(u.inst.registryPath), registryBefore);
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[log.size() - 2], "Ошибка: Файл \"Кордеваль/Шаблоны/Договор 1.rtf\" не распакован: пароль архива не подошёл");
+        EXPECT_EQ(log.back(), kUnchangedLine);
+        // No entry after the refused one was begun.
+        EXPECT_EQ(std::find(log.begin(), log.end(), "Кордеваль/readme.txt"), log.end());
+        ASSERT_FALSE(u.f.dialogs.messages().empty());
+        EXPECT_EQ(u.f.dialogs.messages().back().text, "Ошибка обновления!");
     }
 }
 
