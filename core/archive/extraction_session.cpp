@@ -28,7 +28,8 @@ std::string withPlatformSeparators(std::string name) {
 
 // The component's error for a file or folder it could not make at `path`, with the system's
 // cause after it when the system gave one: what stopped the entry is named, not guessed.
-EArchiveError cannotMake(int nativeError, const std::string& path, std::error_code cause, const std::string& component) {
+EArchiveError cannotMake(int nativeError, const std::string& path, std::error_code cause,
+                         const std::string& component) {
     if (!cause) return EArchiveError(nativeError, {path}, component);
     const std::string text = formatArchiveText(archiveErrorText(archiveErrorCode(nativeError)), {path});
     return EArchiveError::withText(nativeError, text + ": " + cause.message(), component);

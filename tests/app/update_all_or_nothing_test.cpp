@@ -239,7 +239,8 @@ struct PromptCase {
 
 TEST(UpdateAllOrNothing, CancelAtThePasswordPromptEndsTheUpdateWithoutAskingAgain) {
     auto entries = upd::testing::sampleEntries();
-    for (int i = 1; i <= 30; ++i) entries.push_back({"Кордеваль/Документ " + std::to_string(i) + ".txt", "текст", true});
+    for (int i = 1; i <= 30; ++i)
+        entries.push_back({"Кордеваль/Документ " + std::to_string(i) + ".txt", "текст", true});
     const std::vector<PromptCase> cases = {
         {"cancelled", {}, 1, false},
         {"another wrong password, then cancelled", {"still wrong"}, 2, false},
@@ -268,11 +269,12 @@ TEST(UpdateAllOrNothing, CancelAtThePasswordPromptEndsTheUpdateWithoutAskingAgai
         EXPECT_EQ(snapshotOf(u.inst.packageFolder), before);
         EXPECT_EQ(readFile(u.inst.registryPath), registryBefore);
         ASSERT_GE(log.size(), 2u);
-        EXPECT_EQ(log[log.size() - 2], "Ошибка: Файл \"Кордеваль/Шаблоны/Договор 1.rtf\" не распакован: пароль архива не подошёл");
+        EXPECT_EQ(log[log.size() - 2],
+                  "Ошибка: Файл \"Кордеваль/Шаблоны/Договор 1.rtf\" не распакован: пароль архива не подошёл");
         EXPECT_EQ(log.back(), kUnchangedLine);
         // No entry after the refused one was begun.
         EXPECT_EQ(std::find(log.begin(), log.end(), "Кордеваль/readme.txt"), log.end());
-        ASSERT_FALSE(u.f.dialogs.messages().empty());
+        ASSERT_EQ(u.f.dialogs.messages().size(), 1u);  // no question about any later entry
         EXPECT_EQ(u.f.dialogs.messages().back().text, "Ошибка обновления!");
     }
 }
