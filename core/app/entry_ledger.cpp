@@ -36,6 +36,8 @@ std::unordered_set<std::string> stagedNames(const std::string& staging) {
     return names;
 }
 
+const char* const kWrongPassword = "пароль архива не подошёл";
+
 bool isSeparator(char c) { return c == '/' || c == static_cast<char>(fs::path::preferred_separator); }
 
 } // namespace
@@ -46,7 +48,14 @@ void EntryLedger::start(std::string stagingFolder, size_t expected) {
     expected_ = expected;
 }
 
-void EntryLedger::ended(const std::string& entry) { attempts_.push_back({entry, std::nullopt}); }
+void EntryLedger::passwordRefused() { passwordRefused_ = true; }
+
+// A refused password is the cause only of the attempt it was asked for: the archive skips
+// that entry, with nothing written and no failure report.
+void EntryLedger::ended(const std::string& entry) {
+    attempts_.push_back({entry, passwordRefused_ ? std::optional<std::string>(kWrongPassword) : std::nullopt});
+    passwordRefused_ = false;
+}
 
 // The end event comes before the failure report: the report belongs to the attempt that
 // just ended, and whatever stands in the staging folder under its name is not the entry.
@@ -75,8 +84,10 @@ std::optional<std::string> EntryLedger::problem() const {
             // A retry that succeeded mends what the earlier attempt reported.
             std::erase_if(problems, [&](const auto& p) { return p.first == attempt.entry; });
         } else {
-            // Ended without arriving and without a report: skipped when the password was asked for.
-            problems.emplace_back(attempt.entry, "пароль архива не подошёл");
+            // Ended without arriving and without a report: whatever became of the file (a
+            // run that removed the staging folder under this one), nothing tells why, and
+            // the password is not to blame: a refusal is recorded with its attempt.
+            problems.emplace_back(attempt.entry, "файл не записан");
         }
     }
     if (arrivedCount >= expected_ && problems.empty()) return std::nullopt;

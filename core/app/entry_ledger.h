@@ -15,6 +15,9 @@ public:
 
     // The archive reported the entry failed; the question to the user follows.
     void failed(const std::string& entry, const std::string& cause);
+    // No password that opens the entry being decoded was given (the prompt was cancelled or
+    // refused); its end event follows.
+    void passwordRefused();
     // The archive is done with one attempt at the entry (its end event).
     void ended(const std::string& entry);
 
@@ -32,6 +35,7 @@ private:
     std::string staging_;
     size_t expected_ = 0;
     std::vector<Attempt> attempts_;
+    bool passwordRefused_ = false;  // for the attempt under way
 };
 
 } // namespace upd

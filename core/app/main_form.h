@@ -83,6 +83,8 @@ public:
     void ArchiverProcessFileFailure(TBaseArchiver& sender, const std::string& fileName, TProcessOperation operation,
                                     int nativeError, int errorCode, const std::string& errorMessage,
                                     TFailureAction& action);
+    void ArchiverPassword(TBaseArchiver& sender, const std::string& fileName, std::string& newPassword,
+                          bool& skipFile);
 
     void FormCreate();
     void FormShow();

@@ -88,6 +88,8 @@ void TfmMain::wireArchiver() {
                                         TProgressPhase phase, bool& cancel) {
         ArchiverOverallProgress(sender, progress, operation, phase, cancel);
     };
+    Archiver.OnPassword = [this](TBaseArchiver& sender, const std::string& fileName, std::string& newPassword,
+                                 bool& skipFile) { ArchiverPassword(sender, fileName, newPassword, skipFile); };
 }
 
 void TfmMain::ArchiverExtractFile(TBaseArchiver&, std::string& fileName, uint32_t&, const std::string&) {
@@ -115,6 +117,18 @@ void TfmMain::ArchiverProcessFileFailure(TBaseArchiver&, const std::string& file
     // entry, so that one run shows every problem; neither lets the update commit. Retry
     // tries the entry again.
     action = failureQuestion(&dialogs, nativeError, errorMessage);
+}
+
+void TfmMain::ArchiverPassword(TBaseArchiver& sender, const std::string& fileName, std::string& newPassword,
+                               bool& skipFile) {
+    // The component's own prompt; a typed password serves the entries after this one too.
+    if (passwordQuestion(&dialogs, fileName, newPassword)) return;
+    // Cancelled (or refused, in the console): the entry stays unwritten and the update cannot
+    // commit without it, so the extraction ends here as after Abort, rather than asking again
+    // for every entry the same password does not open.
+    skipFile = true;
+    unpackLedger_.passwordRefused();
+    sender.CloseArchive();
 }
 
 void TfmMain::Button3Click() {

@@ -26,6 +26,15 @@ std::string withPlatformSeparators(std::string name) {
     return name;
 }
 
+// The component's error for a file or folder it could not make at `path`, with the system's
+// cause after it when the system gave one: what stopped the entry is named, not guessed.
+EArchiveError cannotMake(int nativeError, const std::string& path, std::error_code cause,
+                         const std::string& component) {
+    if (!cause) return EArchiveError(nativeError, {path}, component);
+    const std::string text = formatArchiveText(archiveErrorText(archiveErrorCode(nativeError)), {path});
+    return EArchiveError::withText(nativeError, text + ": " + cause.message(), component);
+}
+
 // Entries worth decoding ahead, in archive order.
 std::vector<AheadDecoder::Plan> aheadPlans(const TDirManager& dm, size_t first, size_t last) {
     std::vector<AheadDecoder::Plan> plans;
@@ -213,15 +222,17 @@ void ExtractionSession::extractEntry(size_t index, const std::string& workName, 
     for (const auto& f : path->folders) folderPath.append(f).push_back(kSep);
 
     FolderFailure folderFailure = FolderFailure::None;
-    const files::FolderHandle* folder = output_.open(base, path->folders, options.CreateDirs, folderFailure);
+    std::error_code folderCause;
+    const files::FolderHandle* folder =
+        output_.open(base, path->folders, options.CreateDirs, folderFailure, folderCause);
     if (!folder) {
         if (folderFailure == FolderFailure::Escapes)
             throw EArchiveError::withText(
                 native_error::kCannotCreateFile,
                 "Cannot create file \"" + fileName + "\": a symbolic link in its path leads outside the base folder",
                 a.Name());
-        if (options.CreateDirs) throw EArchiveError(native_error::kCannotCreateDir, {folderPath}, a.Name());
-        throw EArchiveError(native_error::kCannotCreateFile, {folderPath + path->leaf}, a.Name());
+        if (options.CreateDirs) throw cannotMake(native_error::kCannotCreateDir, folderPath, folderCause, a.Name());
+        throw cannotMake(native_error::kCannotCreateFile, folderPath + path->leaf, folderCause, a.Name());
     }
 
     if (ahead_) ahead_->setFolder(output_.base());
@@ -229,7 +240,9 @@ void ExtractionSession::extractEntry(size_t index, const std::string& workName, 
     if (item.isFolder()) return;
 
     std::string destination = folderPath + path->leaf;
-    auto cannotCreate = [&] { return EArchiveError(native_error::kCannotCreateFile, {destination}, a.Name()); };
+    auto cannotCreate = [&](std::error_code cause = {}) {
+        return cannotMake(native_error::kCannotCreateFile, destination, cause, a.Name());
+    };
     if (path->leaf.empty()) throw cannotCreate();
 
     const files::FolderHandle* targetDir = folder;
@@ -246,7 +259,7 @@ void ExtractionSession::extractEntry(size_t index, const std::string& workName, 
     // Nothing there yet: written under its own name, no question to ask.
     const std::error_code createError = pending.createNew(*folder, leaf, mode);
     const bool created = !createError;
-    if (!created && createError != std::errc::file_exists) throw cannotCreate();
+    if (!created && createError != std::errc::file_exists) throw cannotCreate(createError);
 
     files::FolderHandle::Entry st;
     if (!created && !folder->entry(leaf, st)) {
@@ -275,14 +288,16 @@ void ExtractionSession::extractEntry(size_t index, const std::string& workName, 
                 const size_t slash = chosen.find_last_of(kSep);
                 const std::string parent = slash == std::string::npos ? "." : chosen.substr(0, slash + 1);
                 leaf = slash == std::string::npos ? chosen : chosen.substr(slash + 1);
-                if (chosenDir.open(parent) || leaf.empty()) throw cannotCreate();
+                if (leaf.empty()) throw cannotCreate();
+                if (const auto ec = chosenDir.open(parent)) throw cannotCreate(ec);
                 targetDir = &chosenDir;
             }
             break;
         }
         }
     }
-    if (!created && !pending.createBeside(*targetDir, leaf, mode)) throw cannotCreate();
+    if (!created)
+        if (const auto ec = pending.createBeside(*targetDir, leaf, mode)) throw cannotCreate(ec);
 
     EntryRun run(*this, item, workName, pending);
     const DecodeOutcome outcome = EntryDecoder(s_.file, s_.buffers, ahead_, run).decode(index, item,
@@ -291,7 +306,7 @@ void ExtractionSession::extractEntry(size_t index, const std::string& workName, 
         throw EArchiveError(native_error::kCompressionFailed, a.Name());
     if (outcome.skipped || cancel_) return;  // the pending file removes itself
     const auto mtime = dosDateTimeToUnix(item.CentralDir.lastModDate, item.CentralDir.lastModTime);
-    if (!pending.commit(modeAfter, mtime)) throw cannotCreate();
+    if (const auto ec = pending.commit(modeAfter, mtime)) throw cannotCreate(ec);
 }
 
 } // namespace upd

@@ -55,8 +55,9 @@ void OutputFolder::setBase(const std::string& base) {
 }
 
 const files::FolderHandle* OutputFolder::open(const std::string& base, const std::vector<std::string>& folders,
-                                              bool create, FolderFailure& failure) {
+                                              bool create, FolderFailure& failure, std::error_code& cause) {
     failure = FolderFailure::None;
+    cause.clear();
     setBase(base);
     if (!base_.isOpen()) {
         // The base folder is the caller's choice: it is made and followed as given. A
@@ -64,8 +65,9 @@ const files::FolderHandle* OutputFolder::open(const std::string& base, const std
         const std::string path = basePath_.empty() ? "." : basePath_;
         std::error_code ec;
         if (create) std::filesystem::create_directories(files::pathOf(path), ec);
-        if (base_.open(path)) {
+        if (const auto opened = base_.open(path)) {
             failure = FolderFailure::CannotCreate;
+            cause = opened;
             return nullptr;
         }
     }
@@ -82,6 +84,7 @@ const files::FolderHandle* OutputFolder::open(const std::string& base, const std
         if (const auto ec = (dir.isOpen() ? dir : base_).openFolder(name, create, next)) {
             failure = ec == std::errc::too_many_symbolic_link_levels ? FolderFailure::Escapes
                                                                       : FolderFailure::CannotCreate;
+            cause = ec;
             return nullptr;
         }
         dir = std::move(next);
@@ -100,7 +103,8 @@ std::error_code PendingFile::createNew(const files::FolderHandle& folder, const 
     return ec;
 }
 
-bool PendingFile::createBeside(const files::FolderHandle& folder, const std::string& leaf, unsigned mode) {
+std::error_code PendingFile::createBeside(const files::FolderHandle& folder, const std::string& leaf,
+                                         unsigned mode) {
     static std::atomic<unsigned> counter{0};
     static const unsigned pid = files::processId();
     folder_ = &folder;
@@ -112,11 +116,11 @@ bool PendingFile::createBeside(const files::FolderHandle& folder, const std::str
         if (!ec) {
             tempName_ = name;
             made_ = true;
-            return true;
+            return {};
         }
-        if (ec != std::errc::file_exists) return false;
+        if (ec != std::errc::file_exists) return ec;
     }
-    return false;
+    return std::make_error_code(std::errc::file_exists);
 }
 
 bool PendingFile::adopt(const files::FileHandle& unnamed) {
@@ -128,21 +132,20 @@ bool PendingFile::adopt(const files::FileHandle& unnamed) {
     return true;
 }
 
-bool PendingFile::commit(std::optional<unsigned> mode, std::optional<int64_t> mtime) {
-    bool ok = true;
+std::error_code PendingFile::commit(std::optional<unsigned> mode, std::optional<int64_t> mtime) {
     if (mode) file_.setPermissions(*mode);  // a failure leaves the mode the file was made with
     // A failure leaves the time of writing: attributes and times are applied as far as the
     // file system allows, never a reason to lose the content.
     if (mtime) file_.setModifiedTime(*mtime);
     // Only close() can report that written data did not reach the file.
-    if (file_.close()) ok = false;
-    if (ok && !tempName_.empty() && folder_->rename(tempName_, leaf_)) ok = false;
-    if (!ok) {
+    std::error_code ec = file_.close();
+    if (!ec && !tempName_.empty()) ec = folder_->rename(tempName_, leaf_);
+    if (ec) {
         discard();
-        return false;
+        return ec;
     }
     made_ = false;
-    return true;
+    return {};
 }
 
 void PendingFile::discard() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/file_handle.h"
@@ -36,9 +37,10 @@ public:
     OutputFolder& operator=(const OutputFolder&) = delete;
 
     // The folder base/folders..., made (with parents) when `create` is set; valid until
-    // the next call. Null with the reason on failure. Links below the base are refused.
+    // the next call. Null with the reason on failure, and the system's error where it gave
+    // one. Links below the base are refused.
     const files::FolderHandle* open(const std::string& base, const std::vector<std::string>& folders, bool create,
-                                    FolderFailure& failure);
+                                    FolderFailure& failure, std::error_code& cause);
 
     // Closes every folder held.
     void reset();
@@ -63,8 +65,9 @@ class PendingFile {
 public:
     // Creates `leaf` when nothing of that name exists; the error (file_exists) otherwise.
     std::error_code createNew(const files::FolderHandle& folder, const std::string& leaf, unsigned mode);
-    // Creates a temporary file in the folder that commit() renames over `leaf`.
-    bool createBeside(const files::FolderHandle& folder, const std::string& leaf, unsigned mode);
+    // Creates a temporary file in the folder that commit() renames over `leaf`; the system's
+    // error when it cannot.
+    std::error_code createBeside(const files::FolderHandle& folder, const std::string& leaf, unsigned mode);
     ~PendingFile();
 
     files::FileHandle& file() { return file_; }
@@ -72,8 +75,9 @@ public:
     // createNew() or createBeside(), with that file's permissions; the pending file then
     // writes through a duplicate of `unnamed`. False, with nothing changed, when it cannot.
     bool adopt(const files::FileHandle& unnamed);
-    // Time and mode applied, file closed, renamed over the destination when replacing.
-    bool commit(std::optional<unsigned> mode, std::optional<int64_t> mtime);
+    // Time and mode applied, file closed, renamed over the destination when replacing; the
+    // system's error of the close or the rename when the file did not get there.
+    std::error_code commit(std::optional<unsigned> mode, std::optional<int64_t> mtime);
     void discard();
 
 private:

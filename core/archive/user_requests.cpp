@@ -73,13 +73,19 @@ bool passwordRequest(TBaseArchiver& archiver, const std::string& entryName) {
         if (password != before) archiver.setPassword(std::move(password));
         return !skip;
     }
-    Dialogs* dialogs = archiver.dialogs();
+    std::string password;
+    if (!passwordQuestion(archiver.dialogs(), entryName, password)) return false;
+    archiver.setPassword(std::move(password));
+    return true;
+}
+
+bool passwordQuestion(Dialogs* dialogs, const std::string& entryName, std::string& password) {
     if (!dialogs) return false;
     std::string typed;
     if (!dialogs->password("Password for \"" + entryName + "\"", "Enter password: ", typed)) return false;
     auto cps = text::toU32(typed);
     if (cps.size() > 255) cps.resize(255);  // the edit field's limit
-    archiver.setPassword(codepage::utf8ToAnsi(text::fromU32(cps)));
+    password = codepage::utf8ToAnsi(text::fromU32(cps));
     return true;
 }
 

@@ -26,4 +26,9 @@ bool overwriteQuestion(TBaseArchiver& archiver, const std::string& fileName, std
 // component's password. False when the user would rather skip the entry.
 bool passwordRequest(TBaseArchiver& archiver, const std::string& entryName);
 
+// The default password prompt for entry `entryName`, as the component shows it when no
+// handler is assigned: true with the typed password (8-bit, as the component keeps it) in
+// `password`; false when the user cancels (or there are no dialogs).
+bool passwordQuestion(Dialogs* dialogs, const std::string& entryName, std::string& password);
+
 } // namespace upd

@@ -34,12 +34,33 @@ TEST(EntryLedger, TellsWhetherEveryEntryArrivedAndNamesTheFirstThatDidNot) {
              l.ended("doc/b.txt");
          },
          std::nullopt},
-        {"ended without arriving and without a report: the password was refused", {"a.txt"}, 2,
+        {"ended without arriving and without a report: not written, for no known cause", {"a.txt"}, 2,
          [](EntryLedger& l) {
              l.ended("a.txt");
              l.ended("b.txt");
          },
+         "Файл \"b.txt\" не распакован: файл не записан"},
+        {"the password refused for the entry", {"a.txt"}, 2,
+         [](EntryLedger& l) {
+             l.ended("a.txt");
+             l.passwordRefused();
+             l.ended("b.txt");
+         },
          "Файл \"b.txt\" не распакован: пароль архива не подошёл"},
+        {"a refused password, whatever the staging folder holds", {"a.txt"}, 1,
+         [](EntryLedger& l) {
+             l.passwordRefused();
+             l.ended("a.txt");
+         },
+         "Файл \"a.txt\" не распакован: пароль архива не подошёл"},
+        {"a refused password is the cause of its own attempt only", {"a.txt"}, 2,
+         [](EntryLedger& l) {
+             l.passwordRefused();
+             l.ended("a.txt");
+             l.ended("a.txt");  // arrived after all: mends the refusal
+             l.ended("b.txt");
+         },
+         "Файл \"b.txt\" не распакован: файл не записан"},
         {"a failure report names its cause, whatever the staging folder holds", {"a.txt"}, 1,
          [](EntryLedger& l) {
              l.ended("a.txt");
@@ -97,7 +118,7 @@ TEST(EntryLedger, ALinkInTheStagingFolderIsNoEntry) {
     EntryLedger ledger;
     ledger.start(staging.folder(), 1);
     ledger.ended("a.txt");
-    EXPECT_EQ(ledger.problem(), "Файл \"a.txt\" не распакован: пароль архива не подошёл");
+    EXPECT_EQ(ledger.problem(), "Файл \"a.txt\" не распакован: файл не записан");
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <system_error>
+
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,6 +169,114 @@ TEST(UpdateAllOrNothing, NotEnoughRoomFailsBeforeAnythingIsDecoded) {
     EXPECT_NE(log[log.size() - 2].find("Disk is full. There is not enough free space on disk."), std::string::npos);
     EXPECT_NE(log[log.size() - 2].find("00065"), std::string::npos);
     EXPECT_EQ(snapshotOf(disk), before);
+}
+
+// What a second run did to the first one's staging folder before there was a lock: files
+// that had been written there vanish before the check that every entry arrived. The failure
+// names the entry and that its file was not written, never the password, whether the entry
+// is encrypted or not.
+struct VanishCase {
+    const char* name;
+    std::string password;  // of the archive; empty: no entry is encrypted
+    std::string removed;   // below the staging folder, once the next entry has begun
+    std::string named;     // the entry the error line names
+    bool platformCause;    // the next folder cannot be made: its question names the system's cause
+};
+
+TEST(UpdateAllOrNothing, AnEntryWhoseFileVanishedIsNotBlamedOnThePassword) {
+    const std::vector<VanishCase> cases = {
+        {"an encrypted entry", upd::testing::kUpdatePassword, "Кордеваль/Шаблоны/Договор 1.rtf",
+         "Кордеваль/Шаблоны/Договор 1.rtf", false},
+        {"an entry not encrypted", "", "Кордеваль/readme.txt", "Кордеваль/readme.txt", false},
+        {"the whole staging folder, encrypted entries", upd::testing::kUpdatePassword, "",
+         "Кордеваль/", true},
+        {"the whole staging folder, entries not encrypted", "", "", "Кордеваль/", true},
+    };
+    for (const VanishCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateFixture u;
+        installOldRelease(u);
+        u.inst.writeArchive(upd::testing::sampleEntries(), c.password);
+        const FolderSnapshot before = snapshotOf(u.inst.packageFolder);
+        const std::string staging = u.inst.packageFolder + install::kStagingFolder + "/";
+        const std::string after = c.removed.empty() ? "Кордеваль/Шаблоны/Договор 1.rtf" : c.removed;
+        bool removed = false;
+        u.f.pump.onIdle = [&] {
+            const auto log = u.log();
+            if (removed || !fs::exists(staging + after) || log.back() == after) return;
+            removed = true;
+            fs::remove_all(staging + c.removed);
+        };
+
+        ASSERT_TRUE(u.press());
+        EXPECT_TRUE(removed);
+        EXPECT_EQ(u.form().lastUpdateOutcome, UpdateOutcome::ArchiveError);
+        EXPECT_EQ(snapshotOf(u.inst.packageFolder), before);
+        const auto log = u.log();
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[log.size() - 2], "Ошибка: Файл \"" + c.named + "\" не распакован: файл не записан");
+        for (const std::string& line : log) EXPECT_EQ(line.find("пароль"), std::string::npos) << line;
+        if (c.platformCause) {
+            const auto messages = u.f.dialogs.messages();
+            ASSERT_GE(messages.size(), 2u);
+            const std::string cause = std::make_error_code(std::errc::no_such_file_or_directory).message();
+            EXPECT_NE(messages.front().text.find("Веспер"), std::string::npos) << messages.front().text;
+            EXPECT_NE(messages.front().text.find(": " + cause + " - Native error"), std::string::npos)
+                << messages.front().text;
+        }
+    }
+}
+
+// A wrong archive password and its prompt: a Cancel ends the update at once as a failure
+// that names the password, however many encrypted entries follow; a password typed at the
+// prompt serves every entry.
+struct PromptCase {
+    const char* name;
+    std::vector<std::optional<std::string>> answers;  // to the prompts, in order; then Cancel
+    size_t prompts;
+    bool success;
+};
+
+TEST(UpdateAllOrNothing, CancelAtThePasswordPromptEndsTheUpdateWithoutAskingAgain) {
+    auto entries = upd::testing::sampleEntries();
+    for (int i = 1; i <= 30; ++i)
+        entries.push_back({"Кордеваль/Документ " + std::to_string(i) + ".txt", "текст", true});
+    const std::vector<PromptCase> cases = {
+        {"cancelled", {}, 1, false},
+        {"another wrong password, then cancelled", {"still wrong"}, 2, false},
+        {"the archive's password, typed once", {"another password"}, 1, true},
+    };
+    for (const PromptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateFixture u;
+        installOldRelease(u);
+        u.inst.writeArchive(entries, "another password");
+        u.f.dialogs.passwordAnswers.assign(c.answers.begin(), c.answers.end());
+        const FolderSnapshot before = snapshotOf(u.inst.packageFolder);
+        const std::string registryBefore = readFile(u.inst.registryPath);
+
+        ASSERT_TRUE(u.press());
+        size_t prompts = 0;
+        for (const auto& shown : u.f.dialogs.shown) prompts += shown.kind == "password";
+        EXPECT_EQ(prompts, c.prompts);
+        const auto log = u.log();
+        if (c.success) {
+            EXPECT_EQ(u.form().lastUpdateOutcome, UpdateOutcome::Success);
+            EXPECT_EQ(readFile(u.inst.packageFolder + "Кордеваль/Документ 30.txt"), "текст");
+            continue;
+        }
+        EXPECT_EQ(u.form().lastUpdateOutcome, UpdateOutcome::ArchiveError);
+        EXPECT_EQ(snapshotOf(u.inst.packageFolder), before);
+        EXPECT_EQ(readFile(u.inst.registryPath), registryBefore);
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[log.size() - 2],
+                  "Ошибка: Файл \"Кордеваль/Шаблоны/Договор 1.rtf\" не распакован: пароль архива не подошёл");
+        EXPECT_EQ(log.back(), kUnchangedLine);
+        // No entry after the refused one was begun.
+        EXPECT_EQ(std::find(log.begin(), log.end(), "Кордеваль/readme.txt"), log.end());
+        ASSERT_EQ(u.f.dialogs.messages().size(), 1u);  // no question about any later entry
+        EXPECT_EQ(u.f.dialogs.messages().back().text, "Ошибка обновления!");
+    }
 }
 
 TEST(UpdateAllOrNothing, ARunAfterAnInterruptedCommitRestoresTheOldFilesThenUpdates) {

@@ -741,7 +741,8 @@ TEST_F(ArchiveExtractTest, FoldersAndBaseFolder) {
     EXPECT_EQ(listOut(), std::vector<std::string>{"z.txt"});
 }
 
-TEST_F(ArchiveExtractTest, FolderThatCannotBeMadeFailsWith20) {
+// The system's own cause follows the component's text: what stopped the entry is named.
+TEST_F(ArchiveExtractTest, FolderThatCannotBeMadeFailsWith20NamingTheCause) {
     fs::create_directories(out);
     writeFile((out / "x").string(), "a file where a folder should be");
     const std::string path = put({{{.name = "x/y.txt", .data = "y"}}});
@@ -750,7 +751,27 @@ TEST_F(ArchiveExtractTest, FolderThatCannotBeMadeFailsWith20) {
     std::string message;
     EXPECT_EQ(failureOf(arc, &message), 20);
     const std::string sep(1, files::kSeparator);
-    EXPECT_EQ(message, "Archiver: Cannot create directory \"" + out.string() + sep + "x" + sep + "\" - Native error: 00020");
+    EXPECT_EQ(message, "Archiver: Cannot create directory \"" + out.string() + sep + "x" + sep + "\": " +
+                           std::make_error_code(std::errc::not_a_directory).message() + " - Native error: 00020");
+}
+
+TEST_F(ArchiveExtractTest, FileThatCannotBeMadeFailsWith19NamingTheCause) {
+    fs::create_directories(out);
+    const std::string name(300, 'n');  // longer than a file system takes for one name
+    const std::string path = put({{{.name = name, .data = "n"}}});
+    TZipArchiver arc;
+    openOn(arc, path);
+    std::string message;
+    EXPECT_EQ(failureOf(arc, &message), 19);
+    const std::string text = "Archiver: Cannot create file \"" + out.string() + files::kSeparator + name + "\": ";
+    const std::string end = " - Native error: 00019";
+    ASSERT_GT(message.size(), text.size() + end.size()) << message;
+    EXPECT_EQ(message.substr(0, text.size()), text);
+    EXPECT_EQ(message.substr(message.size() - end.size()), end);
+#ifndef _WIN32
+    EXPECT_EQ(message, text + std::make_error_code(std::errc::filename_too_long).message() + end);
+#endif
+    EXPECT_TRUE(listOut().empty());
 }
 
 TEST_F(ArchiveExtractTest, EmptyBaseDirUsesTheCurrentFolder) {

@@ -157,11 +157,15 @@ TEST(Console, ADownloadWithoutAServerIsAFailedStep) {
 TEST(Console, AFailedEntryOrARefusedPasswordFailsTheUpdateWithCodeNine) {
     Installation inst;
     // A wrong archive password: the first encrypted entry asks for one, which is refused,
-    // so no entry arrives and nothing is installed.
+    // and the update ends there (the other encrypted entries ask nothing); nothing is installed.
     inst.writeArchive(upd::testing::sampleEntries(), "another password");
     const Outcome r = runUpdater(inst, "");
     EXPECT_EQ(r.code, 9) << r.err;
-    EXPECT_NE(r.err.find("refused"), std::string::npos) << r.err;
+    const std::string refusal = "Enter password: \n  (refused: no password can be typed in console mode)";
+    const size_t refused = r.err.find(refusal);
+    EXPECT_NE(refused, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(refusal, refused + 1), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Договор 1.rtf\" не распакован: пароль архива не подошёл"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Установленные файлы оставлены без изменений."), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(inst.packageFolder + "top.dll"));
 
