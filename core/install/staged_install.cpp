@@ -3,6 +3,7 @@
 #include "install/install_error.h"
 #include "platform/durable_fs.h"
 #include "platform/files.h"
+#include "platform/folder_handle.h"
 #include "platform/fs_path.h"
 #include "platform/replace_file.h"
 
@@ -62,6 +63,138 @@ bool removeJournalLeftovers(const std::string& packageFolder) {
     return !found.empty();
 }
 
+// What the update keeps in the package folder, as the recovery reaches it: the package
+// folder as the caller named it (a link to it is the caller's choice), and below it each
+// name one at a time, never through a link, as the extraction writes. A journal found there
+// may have been left, or the folders changed since, by anyone who may write in the package
+// folder: a path of it that passes through a link could have the rollback remove or replace
+// a file outside, or move one in. Every path is checked before anything changes.
+class UpdateFolders {
+public:
+    enum Root { Package, Backup, Staging };
+
+    // Where a journal path leads: the folder that holds it (null when a folder on the way is
+    // missing, so that nothing is there) and its last name.
+    struct Place {
+        const files::FolderHandle* folder = nullptr;
+        std::string name;
+        fs::path shown;
+    };
+
+    // Raises InstallError when the backup or staging folder, or the journal, is a link.
+    UpdateFolders(const std::string& package, const std::string& journal)
+        : roots_{pathOf(package), pathOf(package) / kBackupFolder, pathOf(package) / kStagingFolder},
+          journal_(pathOf(journal)) {
+        if (auto ec = handles_[Package].open(package)) {
+            // No package folder yet: the update makes it, and nothing was left in it.
+            if (ec == std::errc::no_such_file_or_directory) return;
+            fail("Не удалось открыть папку", roots_[Package], ec);
+        }
+        for (const char* own : {kBackupFolder, kStagingFolder, kJournalFile}) {
+            files::FolderHandle::Entry entry;
+            if (!handles_[Package].entry(own, entry) && entry.kind == files::FolderHandle::Entry::Kind::Link)
+                throw InstallError(linkInsteadMessage(roots_[Package] / own));
+        }
+        for (Root root : {Backup, Staging}) {
+            const auto ec = handles_[Package].openFolder(root == Backup ? kBackupFolder : kStagingFolder, false,
+                                                         handles_[root]);
+            if (ec == std::errc::too_many_symbolic_link_levels) throw InstallError(linkInsteadMessage(roots_[root]));
+        }
+    }
+
+    // The place of `relative` (a journal path) below `root`, valid until the next one below
+    // the same root. Raises InstallError when the way there passes through a link or leaves
+    // the folder.
+    Place reach(Root root, const std::string& relative) {
+        Place place;
+        place.shown = roots_[root] / pathOf(relative);
+        const size_t slash = relative.rfind('/');
+        place.name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+        if (!handles_[root].isOpen()) return place;
+        if (slash == std::string::npos) {
+            place.folder = &handles_[root];
+            return place;
+        }
+        // Journal paths come folder by folder: the last folder reached serves the next path.
+        Last& last = last_[root];
+        const std::string folder = relative.substr(0, slash);
+        if (!last.handle.isOpen() || last.folder != folder) {
+            last.handle.close();
+            files::FolderHandle reached;
+            size_t start = 0;
+            for (;;) {
+                const size_t end = std::min(folder.find('/', start), folder.size());
+                files::FolderHandle next;
+                const auto ec = (reached.isOpen() ? reached : handles_[root])
+                                    .openFolder(folder.substr(start, end - start), false, next);
+                if (ec == std::errc::too_many_symbolic_link_levels)
+                    throw InstallError(throughLinkMessage(place.shown, roots_[root] / pathOf(folder.substr(0, end))));
+                if (ec == std::errc::invalid_argument) throw InstallError(outsideMessage(place.shown));
+                if (ec) return place;  // missing, or a file on the way: nothing is there
+                reached = std::move(next);
+                if (end == folder.size()) break;
+                start = end + 1;
+            }
+            last.handle = std::move(reached);
+            last.folder = folder;
+        }
+        place.folder = &last.handle;
+        return place;
+    }
+
+    // Whether anything, a link included, stands at `place`.
+    bool present(const Place& place) const {
+        if (!place.folder) return false;
+        files::FolderHandle::Entry entry;
+        const auto ec = place.folder->entry(place.name, entry);
+        if (ec == std::errc::invalid_argument) throw InstallError(outsideMessage(place.shown));
+        return !ec;
+    }
+
+    // Reaches every path the rollback would touch, so that one leading out stops it before it
+    // changes anything.
+    void check(const Journal& journal) {
+        for (const Journal::File& file : journal.files) {
+            present(reach(Package, file.path));
+            present(reach(file.hadOld ? Backup : Staging, file.path));
+        }
+        for (const std::string& folder : journal.newFolders) {
+            present(reach(Package, folder));
+            present(reach(Staging, folder));
+        }
+    }
+
+private:
+    static constexpr const char* kNothingChanged =
+        " Файлы в папке программы не изменены; обратитесь в службу поддержки.";
+
+    static std::string linkInsteadMessage(const fs::path& path) {
+        const char* what = path.filename() == kJournalFile ? "журнала обновления" : "служебной папки обновления";
+        return std::string("Вместо ") + what + " \"" + textOf(path) +
+               "\" стоит ссылка, а по ссылкам обновление не переходит." + kNothingChanged;
+    }
+    std::string throughLinkMessage(const fs::path& path, const fs::path& link) const {
+        return "Журнал обновления \"" + textOf(journal_) + "\" указывает на \"" + textOf(path) +
+               "\" через ссылку \"" + textOf(link) +
+               "\", а по ссылкам обновление не переходит: она может вести за пределы папки программы." +
+               kNothingChanged;
+    }
+    std::string outsideMessage(const fs::path& path) const {
+        return "Журнал обновления \"" + textOf(journal_) + "\" указывает на \"" + textOf(path) +
+               "\" за пределами папки программы." + kNothingChanged;
+    }
+
+    struct Last {
+        std::string folder;
+        files::FolderHandle handle;
+    };
+
+    fs::path roots_[3];
+    fs::path journal_;
+    files::FolderHandle handles_[3];
+    Last last_[3];
+};
+
 } // namespace
 
 std::string heldFileMessage(const std::string& file) {
@@ -79,6 +212,10 @@ void StagedInstall::step(std::string_view change) const {
 }
 
 Recovery StagedInstall::recover() {
+    // The update's own folders and journal are never links: one there stops the recovery
+    // before it changes anything, the staging folder's link included, though removing it
+    // alone would harm nothing; no run of the updater makes one, and support is to see it.
+    UpdateFolders folders(package_, journal_);
     const std::optional<Journal> journal = readJournal(journal_);
     if (!journal) {
         // No commit was under way: staged files are worth nothing without one. A backup folder
@@ -91,6 +228,9 @@ Recovery StagedInstall::recover() {
         return any || journalLeftovers ? Recovery::LeftoversRemoved : Recovery::Nothing;
     }
     if (journal->phase == Journal::Phase::Committed) {
+        // Its paths are not used to finish, but one that leads out says the journal was not
+        // left by the commit: nothing is done on its word.
+        folders.check(*journal);
         cleanUp();
         return Recovery::Completed;
     }
@@ -261,32 +401,36 @@ void StagedInstall::apply(Journal& journal) {
 }
 
 void StagedInstall::rollBack(const Journal& journal) {
-    const fs::path package = pathOf(package_);
-    const fs::path staging = pathOf(staging_);
-    const fs::path backup = pathOf(backup_);
+    using Root = UpdateFolders::Root;
+    UpdateFolders folders(package_, journal_);
+    folders.check(journal);
     // Each file is brought back on its own and a second pass changes nothing, so a crash in
     // the middle of a rollback is mended by the next one.
     for (auto file = journal.files.rbegin(); file != journal.files.rend(); ++file) {
-        const fs::path target = package / pathOf(file->path);
+        const UpdateFolders::Place target = folders.reach(Root::Package, file->path);
         if (file->hadOld) {
-            const fs::path aside = backup / pathOf(file->path);
-            if (!present(aside)) continue;  // never moved, or already back
+            const UpdateFolders::Place aside = folders.reach(Root::Backup, file->path);
+            if (!folders.present(aside)) continue;  // never moved, or already back
             step("back");
-            move(aside, target, "Не удалось вернуть файл", target);  // replaces the new file in one step
-        } else if (present(target) && !present(staging / pathOf(file->path))) {
+            // Replaces the new file in one step.
+            const auto moved = target.folder ? aside.folder->moveTo(aside.name, *target.folder, target.name, true)
+                                             : std::make_error_code(std::errc::no_such_file_or_directory);
+            if (moved) fail("Не удалось вернуть файл", target.shown, moved);
+        } else if (folders.present(target) && !folders.present(folders.reach(Root::Staging, file->path))) {
             step("back");
-            if (auto removed = files::removeFileOrLink(textOf(target))) fail("Не удалось удалить", target, removed);
+            if (auto removed = target.folder->remove(target.name)) fail("Не удалось удалить", target.shown, removed);
         }
     }
     for (auto folder = journal.newFolders.rbegin(); folder != journal.newFolders.rend(); ++folder) {
-        const fs::path target = package / pathOf(*folder);
-        const fs::path staged = staging / pathOf(*folder);
-        if (!present(target) || present(staged)) continue;  // never moved in, or already back
+        const UpdateFolders::Place target = folders.reach(Root::Package, *folder);
+        const UpdateFolders::Place staged = folders.reach(Root::Staging, *folder);
+        if (!folders.present(target) || folders.present(staged)) continue;  // never moved in, or already back
         step("back");
-        if (auto moved = files::renameWithoutReplacing(textOf(target), textOf(staged)))
-            fail("Не удалось вернуть папку", target, moved);
+        const auto moved = staged.folder ? target.folder->moveTo(target.name, *staged.folder, staged.name, false)
+                                         : std::make_error_code(std::errc::no_such_file_or_directory);
+        if (moved) fail("Не удалось вернуть папку", target.shown, moved);
     }
-    if (auto sync = files::syncFolder(package_)) fail("Не удалось сохранить на диск", package, sync);
+    if (auto sync = files::syncFolder(package_)) fail("Не удалось сохранить на диск", pathOf(package_), sync);
     cleanUp();
 }
 

@@ -51,8 +51,13 @@ public:
     std::error_code entry(const std::string& name, Entry& entry) const noexcept;
     // Renames `from` over `to`, both in this folder; a read-only `to` is replaced too.
     std::error_code rename(const std::string& from, const std::string& to) const noexcept;
-    // Removes the file or link `name` (a read-only file too).
+    // Removes the file or link `name` (a read-only file too; a link to a folder as itself).
     std::error_code remove(const std::string& name) const noexcept;
+    // Moves `from` (a file, folder or link, a link as itself) to `to` in the folder `target`
+    // on the same file system. With `replace`, a file or link at `to` is replaced (a
+    // read-only one too); without it, file_exists when anything is there, and nothing moves.
+    std::error_code moveTo(const std::string& from, const FolderHandle& target, const std::string& to,
+                           bool replace) const noexcept;
 
     // A file without a name on this folder's file system, for reading and writing; not
     // supported everywhere (function_not_supported then).

@@ -105,6 +105,19 @@ std::error_code FolderHandle::remove(const std::string& name) const noexcept {
     return ::unlinkat(fd_, name.c_str(), 0) == 0 ? std::error_code{} : lastError();
 }
 
+std::error_code FolderHandle::moveTo(const std::string& from, const FolderHandle& target, const std::string& to,
+                                    bool replace) const noexcept {
+    if (replace) return ::renameat(fd_, from.c_str(), target.fd_, to.c_str()) == 0 ? std::error_code{} : lastError();
+    if (::renameat2(fd_, from.c_str(), target.fd_, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno != EINVAL && errno != ENOSYS) return lastError();
+    // File systems without the no-replace flag: test first, then rename.
+    struct stat st {};
+    if (::fstatat(target.fd_, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return std::make_error_code(std::errc::file_exists);
+    if (errno != ENOENT) return lastError();
+    return ::renameat(fd_, from.c_str(), target.fd_, to.c_str()) == 0 ? std::error_code{} : lastError();
+}
+
 std::error_code FolderHandle::createUnnamed(FileHandle& file) const noexcept {
     file = FileHandle(::openat(fd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     return file.isOpen() ? std::error_code{} : lastError();

@@ -1,6 +1,7 @@
 #include "platform/folder_handle.h"
 
 #include "platform/files.h"
+#include "platform/replace_file.h"
 #include "platform/win32_path.h"
 
 #include <windows.h>
@@ -142,12 +143,14 @@ std::error_code FolderHandle::rename(const std::string& from, const std::string&
 
 std::error_code FolderHandle::remove(const std::string& name) const noexcept {
     if (!plainName(name)) return std::make_error_code(std::errc::invalid_argument);
-    const std::wstring path = win32::widePath(path_ + name);
-    const bool wasReadOnly = win32::clearReadOnly(path);
-    if (DeleteFileW(path.c_str())) return {};
-    const std::error_code ec = lastError();
-    if (wasReadOnly) win32::restoreReadOnly(path);
-    return ec;
+    return removeFileOrLink(path_ + name);
+}
+
+std::error_code FolderHandle::moveTo(const std::string& from, const FolderHandle& target, const std::string& to,
+                                    bool replace) const noexcept {
+    if (!plainName(from) || !plainName(to)) return std::make_error_code(std::errc::invalid_argument);
+    return replace ? renameReplacing(path_ + from, target.path_ + to)
+                   : renameWithoutReplacing(path_ + from, target.path_ + to);
 }
 
 // A file without a name of its own yet: made under a hidden temporary name in this folder,

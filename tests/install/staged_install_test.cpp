@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -338,6 +340,160 @@ TEST(StagedInstall, ADamagedJournalStopsTheRecoveryAndChangesNothing) {
     const FolderSnapshot before = snapshotOf(r.package);
     EXPECT_THROW(install.recover(), InstallError);
     EXPECT_EQ(snapshotOf(r.package), before);
+}
+
+// The update makes the package folder when there is none: then nothing is left to recover.
+TEST(StagedInstall, APackageFolderNotMadeYetHasNothingToRecover) {
+    testing::TempDir dir;
+    StagedInstall install(files::textOf(dir.path() / "new") + "/");
+    EXPECT_EQ(install.recover(), Recovery::Nothing);
+    EXPECT_FALSE(fs::exists(dir.path() / "new"));
+}
+
+// A journal in the package folder, its lines between the header and the end.
+void putJournal(const fs::path& package, const std::string& lines) {
+    Release::put(package / kJournalFile, "update_3_2 journal 1\n" + lines + "end\n");
+}
+
+// A journal left in the package folder is followed only below it, and never through a link:
+// a path of it that passes through a link, a link where the update keeps its own folders or
+// its journal, or a name that leaves the folder stops the recovery before it changes
+// anything, and says so. Links where the journal's paths end are moved or removed as
+// themselves.
+TEST(StagedInstall, RecoveryRefusesAJournalThatLeadsOutOfThePackageFolderAndChangesNothing) {
+    using Prepare = void (*)(const fs::path& package, const fs::path& outside);
+    struct Case {
+        const char* name;
+        Prepare installed;    // links that stand in the installed release (none: null)
+        Prepare interrupted;  // what an interrupted (or forged) run left
+        std::optional<Recovery> recovers;  // none: refused
+        const char* named;    // in the message, below the temporary folder
+        const char* says;     // in the message too
+    };
+    const Case cases[] = {
+#ifndef _WIN32
+        {"roll back: a new file below a linked folder",
+         [](const fs::path& p, const fs::path& out) { fs::create_directory_symlink(out, p / "lnk"); },
+         [](const fs::path& p, const fs::path&) {
+             fs::create_directories(p / kStagingFolder);
+             putJournal(p, "phase prepared\nfile 0 lnk/x.txt\n");
+         },
+         std::nullopt, "Тарвенит/lnk\"", "ссылк"},
+        {"roll back: an old file below a linked folder",
+         [](const fs::path& p, const fs::path& out) { fs::create_directory_symlink(out, p / "lnk"); },
+         [](const fs::path& p, const fs::path&) {
+             Release::put(p / kBackupFolder / "lnk" / "x.txt", "backed up x");
+             putJournal(p, "phase prepared\nfile 1 lnk/x.txt\n");
+         },
+         std::nullopt, "Тарвенит/lnk\"", "ссылк"},
+        {"roll back: an old file below a linked folder in the backup", nullptr,
+         [](const fs::path& p, const fs::path& out) {
+             fs::create_directories(p / kBackupFolder);
+             fs::create_directory_symlink(out, p / kBackupFolder / "doc");
+             putJournal(p, "phase prepared\nfile 1 doc/x.txt\n");
+         },
+         std::nullopt, "Тарвенит/.update_3_2.backup/doc\"", "ссылк"},
+        {"roll forward: a file below a linked folder",
+         [](const fs::path& p, const fs::path& out) { fs::create_directory_symlink(out, p / "lnk"); },
+         [](const fs::path& p, const fs::path&) {
+             Release::put(p / kBackupFolder / "lnk" / "x.txt", "backed up x");
+             putJournal(p, "phase committed\nfile 1 lnk/x.txt\n");
+         },
+         std::nullopt, "Тарвенит/lnk\"", "ссылк"},
+        {"the backup folder is a link", nullptr,
+         [](const fs::path& p, const fs::path& out) {
+             fs::create_directory_symlink(out, p / kBackupFolder);
+             putJournal(p, "phase prepared\nfile 1 mirela.exe\n");
+         },
+         std::nullopt, "Тарвенит/.update_3_2.backup\"", "ссылк"},
+        {"the staging folder is a link, a new folder to move back into it", nullptr,
+         [](const fs::path& p, const fs::path& out) {
+             Release::put(p / "newdir" / "y.txt", "new y");
+             fs::create_directory_symlink(out, p / kStagingFolder);
+             putJournal(p, "phase prepared\nfolder newdir\n");
+         },
+         std::nullopt, "Тарвенит/.update_3_2.staging\"", "ссылк"},
+        {"the staging folder is a link, no journal", nullptr,
+         [](const fs::path& p, const fs::path& out) { fs::create_directory_symlink(out, p / kStagingFolder); },
+         std::nullopt, "Тарвенит/.update_3_2.staging\"", "ссылк"},
+        {"the journal is a link", nullptr,
+         [](const fs::path& p, const fs::path& out) {
+             fs::create_directories(p / kStagingFolder);
+             Release::put(out / "journal", "update_3_2 journal 1\nphase prepared\nfile 0 keep.txt\nend\n");
+             fs::create_symlink(out / "journal", p / kJournalFile);
+         },
+         std::nullopt, "Тарвенит/.update_3_2.journal\"", "ссылк"},
+        {"a well-formed journal beside a linked folder",
+         [](const fs::path& p, const fs::path& out) { fs::create_directory_symlink(out, p / "lnk"); },
+         [](const fs::path& p, const fs::path&) {
+             fs::create_directories(p / kBackupFolder / "doc");
+             fs::rename(p / "doc" / "a.txt", p / kBackupFolder / "doc" / "a.txt");
+             Release::put(p / "doc" / "a.txt", "new a");
+             Release::put(p / "doc" / "new.txt", "new in an old folder");
+             fs::create_directories(p / kStagingFolder);
+             putJournal(p, "phase prepared\nfile 1 doc/a.txt\nfile 0 doc/new.txt\n");
+         },
+         Recovery::RolledBack, nullptr, nullptr},
+        {"a new file that is itself a link to a file outside", nullptr,
+         [](const fs::path& p, const fs::path& out) {
+             fs::create_symlink(out / "x.txt", p / "new.txt");
+             fs::create_directories(p / kStagingFolder);
+             putJournal(p, "phase prepared\nfile 0 new.txt\n");
+         },
+         Recovery::RolledBack, nullptr, nullptr},
+#endif
+#ifdef _WIN32
+        // Windows takes '\\' for a separator too: the name climbs out of the package folder.
+        {"a name that climbs out through backslashes", nullptr,
+         [](const fs::path& p, const fs::path&) {
+             fs::create_directories(p / kStagingFolder);
+             putJournal(p, "phase prepared\nfile 0 ..\\outside\\x.txt\n");
+         },
+         std::nullopt, "Тарвенит/../outside/x.txt\"", "за пределами папки программы"},
+#endif
+        {"a well-formed journal", nullptr,
+         [](const fs::path& p, const fs::path&) {
+             fs::create_directories(p / kBackupFolder);
+             fs::rename(p / "mirela.exe", p / kBackupFolder / "mirela.exe");
+             Release::put(p / "mirela.exe", "new exe");
+             Release::put(p / "newdir" / "y.txt", "new y");
+             fs::create_directories(p / kStagingFolder);
+             putJournal(p, "phase prepared\nfolder newdir\nfile 1 mirela.exe\n");
+         },
+         Recovery::RolledBack, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Release r;
+        const fs::path outside = r.dir.path() / "outside";
+        Release::put(outside / "x.txt", "outside x");
+        Release::put(outside / "mirela.exe", "outside exe");
+        if (c.installed) c.installed(r.package, outside);
+        const FolderSnapshot installed = snapshotOf(r.package);
+        c.interrupted(r.package, outside);
+        const FolderSnapshot before = snapshotOf(r.package);
+        const FolderSnapshot outsideBefore = snapshotOf(outside);
+
+        StagedInstall install(r.packageFolder);
+        if (c.recovers) {
+            EXPECT_EQ(install.recover(), *c.recovers);
+            EXPECT_EQ(snapshotOf(r.package), installed);
+        } else {
+            std::string message;
+            try {
+                install.recover();
+            } catch (const InstallError& e) {
+                message = e.what();
+            }
+            // Separators as the platform shows them.
+            std::replace(message.begin(), message.end(), '\\', '/');
+            EXPECT_NE(message.find(c.named), std::string::npos) << message;
+            EXPECT_NE(message.find(c.says), std::string::npos) << message;
+            EXPECT_NE(message.find("не изменены"), std::string::npos) << message;
+            EXPECT_EQ(snapshotOf(r.package), before);
+        }
+        EXPECT_EQ(snapshotOf(outside), outsideBefore);
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@ struct NodeState {
     std::string content;
     unsigned mode = 0;
     long long mtime = 0;
+    std::string link;  // where a link leads (POSIX), instead of what it leads to
     bool operator==(const NodeState&) const = default;
 };
 using FolderSnapshot = std::map<std::string, NodeState>;
@@ -45,7 +46,9 @@ inline FolderSnapshot snapshotOf(const std::filesystem::path& root) {
         node.folder = S_ISDIR(st.st_mode);
         node.mode = st.st_mode & 07777;
         node.mtime = node.folder ? 0 : static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-        if (!node.folder) {
+        if (S_ISLNK(st.st_mode)) {
+            node.link = std::filesystem::read_symlink(it->path()).string();
+        } else if (!node.folder) {
             std::ifstream in(it->path(), std::ios::binary);
             node.content.assign(std::istreambuf_iterator<char>(in), {});
         }
@@ -56,7 +59,7 @@ inline FolderSnapshot snapshotOf(const std::filesystem::path& root) {
 }
 
 inline std::ostream& operator<<(std::ostream& os, const NodeState& n) {
-    return os << (n.folder ? "folder" : "file \"" + n.content + "\"") << " mode " << std::oct << n.mode << std::dec
+    return os << (n.folder ? "folder" : !n.link.empty() ? "link to \"" + n.link + "\"" : "file \"" + n.content + "\"") << " mode " << std::oct << n.mode << std::dec
               << " time " << n.mtime;
 }
 
