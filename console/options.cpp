@@ -95,8 +95,7 @@ std::string usage() {
            "   9  the update archive could not be opened or extracted\n"
            "  10  the registry could not be read or written\n"
            "  11  the step reported a failure\n"
-           "  12  another update (or step) of the same package was running and did not end\n"
-           "      within a few seconds; nothing was changed\n";
+           "  12  another update of the package was running and did not end; nothing was changed\n";
 }
 
 Environment makeEnvironment(const Options& options, const char* argv0) {
