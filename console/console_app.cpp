@@ -28,6 +28,7 @@ int exitCodeOf(UpdateOutcome outcome) {
     case UpdateOutcome::ArchiveMissing: return kExitArchiveMissing;
     case UpdateOutcome::ArchiveError: return kExitArchiveError;
     case UpdateOutcome::RegistryError: return kExitRegistryError;
+    case UpdateOutcome::UpdateRunning: return kExitUpdateRunning;
     case UpdateOutcome::NotRun: break;
     }
     return kExitUnexpected;
@@ -125,7 +126,14 @@ int run(const Options& options, const char* argv0, std::ostream& out, std::ostre
             err << "update_3_2: no operation named " << options.step << "\n";
             return kExitUsage;
         }
-        return guarded(form, [&] { return step->run(form) ? kExitSuccess : kExitStepFailed; });
+        return guarded(form, [&] {
+            switch (runCatalogueStep(form, *step)) {
+            case StepResult::Completed: return kExitSuccess;
+            case StepResult::UpdateRunning: return kExitUpdateRunning;
+            case StepResult::Failed: break;
+            }
+            return kExitStepFailed;
+        });
     }
     return guarded(form, [&] {
         form.Button3Click();

@@ -22,6 +22,7 @@ enum ExitCode : int {
     kExitArchiveError = 9,
     kExitRegistryError = 10,
     kExitStepFailed = 11,
+    kExitUpdateRunning = 12,
 };
 
 int run(int argc, char** argv);

@@ -94,7 +94,8 @@ std::string usage() {
            "   8  the update archive is missing\n"
            "   9  the update archive could not be opened or extracted\n"
            "  10  the registry could not be read or written\n"
-           "  11  the step reported a failure\n";
+           "  11  the step reported a failure\n"
+           "  12  another update of the package was running and did not end; nothing was changed\n";
 }
 
 Environment makeEnvironment(const Options& options, const char* argv0) {

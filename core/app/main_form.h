@@ -10,6 +10,7 @@
 #include "archive/zip_archiver.h"
 #include "db/database_components.h"
 #include "download/archive_download.h"
+#include "install/package_lock.h"
 #include "maintenance/maintenance_steps.h"
 #include "migration/migration_steps.h"
 #include "ui/control.h"
@@ -19,6 +20,7 @@
 #include "ui/progress_message.h"
 #include "ui/update_log.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -57,6 +59,14 @@ public:
 
     // How the last press of "Обновить программу" ended.
     UpdateOutcome lastUpdateOutcome = UpdateOutcome::NotRun;
+
+    // One run at a time works in the package folder: the update, and the catalogue steps that
+    // write there. Takes the lock of the package folder the registry names into `lock`,
+    // waiting up to packageLockWait for another run; false, after saying so, when that one
+    // still holds it. True without a lock when the registry names no folder (the operation
+    // then reports that itself). Raises InstallError when the lock file cannot be made.
+    bool lockPackageFolder(install::PackageLock& lock);
+    std::chrono::milliseconds packageLockWait = install::kPackageLockWait;
 
     // The components, each on the parts of the window it uses.
     DatabaseComponents databases;
@@ -105,8 +115,10 @@ public:
 
 private:
     void wireArchiver();
+    bool waitForPackageLock(install::PackageLock& lock, const std::string& packageFolder);
 
     EntryLedger unpackLedger_;  // the entries of the running unpack
+    install::PackageLock packageLock_;  // held by the running update (Button3Click)
 
     bool busy_ = false;
 };

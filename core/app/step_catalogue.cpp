@@ -1,6 +1,7 @@
 #include "app/step_catalogue.h"
 
 #include "app/main_form.h"
+#include "install/package_lock.h"
 
 namespace upd {
 
@@ -21,7 +22,8 @@ constexpr CatalogueStep kSteps[] = {
          return f.download.completed();
      }},
     {"Button4Click", [](TfmMain& f) { f.Button4Click(); return true; }},
-    {"Button5Click", [](TfmMain& f) { f.Button5Click(); return true; }},
+    // The module folder it cleans is the package's own on the schools' machines.
+    {"Button5Click", [](TfmMain& f) { f.Button5Click(); return true; }, true},
     {"AddColumnGrafikHours", onUserBase<[](MigrationSteps& m) { return m.schema.AddColumnGrafikHours(); }>},
     {"AddColumnGruppa", onUserBase<[](MigrationSteps& m) { return m.schema.AddColumnGruppa(); }>},
     {"AddColumnStudent", onUserBase<[](MigrationSteps& m) { return m.schema.AddColumnStudent(); }>},
@@ -34,13 +36,20 @@ constexpr CatalogueStep kSteps[] = {
     {"Update_vus_845", onUserBase<[](MigrationSteps& m) { return m.categories.updateVus845(); }>},
     {"UpdateBase", [](TfmMain& f) { return f.migration.upgrades.updateBase(); }},
     {"UpdateBase_QN", [](TfmMain& f) { return f.migration.upgrades.updateBaseQN(); }},
-    {"TransferAdress", [](TfmMain& f) { return f.migration.addresses.TransferAdress(); }},
+    // Copies the address base into the package folder when it has none.
+    {"TransferAdress", [](TfmMain& f) { return f.migration.addresses.TransferAdress(); }, true},
     {"Update_base_adress", [](TfmMain& f) { return f.migration.addresses.updateBaseAdress(); }},
 };
 
 } // namespace
 
 std::span<const CatalogueStep> stepCatalogue() { return kSteps; }
+
+StepResult runCatalogueStep(TfmMain& form, const CatalogueStep& step) {
+    install::PackageLock lock;
+    if (step.writesPackageFolder && !form.lockPackageFolder(lock)) return StepResult::UpdateRunning;
+    return step.run(form) ? StepResult::Completed : StepResult::Failed;
+}
 
 const CatalogueStep* findCatalogueStep(std::string_view name) {
     for (const CatalogueStep& step : kSteps)

@@ -12,7 +12,18 @@ class TfmMain;
 struct CatalogueStep {
     std::string_view name;
     bool (*run)(TfmMain& form);  // the operation's success flag
+    // Writes into the package folder: runs only while holding its lock, as the update does.
+    bool writesPackageFolder = false;
 };
+
+enum class StepResult {
+    Completed,
+    Failed,
+    UpdateRunning,  // another run held the package folder past the wait; the step did not run
+};
+
+// Runs a step, under the package folder's lock where it writes there.
+StepResult runCatalogueStep(TfmMain& form, const CatalogueStep& step);
 
 std::span<const CatalogueStep> stepCatalogue();
 

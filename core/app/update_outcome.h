@@ -15,6 +15,7 @@ enum class UpdateOutcome {
     ArchiveMissing,
     ArchiveError,
     RegistryError,
+    UpdateRunning,  // another run held the package folder past the wait; nothing was changed
 };
 
 } // namespace upd

@@ -180,6 +180,10 @@ void TfmMain::Button3Click() {
         return;
     }
 
+    // The package folder's lock, taken by CopyRes before anything there is looked at, is held
+    // through the registry write: another run that gets it after this one finds the release
+    // recorded, not merely put in place.
+    ScopeGuard unlock([this] { packageLock_.release(); });
     if (!CopyRes(packageFolderOf(installFolder))) return;
 
     ListBox1.Append("");
@@ -226,6 +230,16 @@ bool TfmMain::CopyRes(const std::string& programm_path) {
         lastUpdateOutcome = UpdateOutcome::ArchiveError;
         return false;
     };
+    // Taken before the recovery: a staging folder or journal is left by an interrupted run
+    // only when no live run holds the lock, and is then this run's to mend.
+    try {
+        if (!waitForPackageLock(packageLock_, programm_path)) {
+            lastUpdateOutcome = UpdateOutcome::UpdateRunning;
+            return false;
+        }
+    } catch (const std::exception& e) {
+        return failed(e.what(), true);
+    }
     try {
         if (const char* line = recoveryLine(staged.recover())) ListBox1.AppendAndSelect(line);
     } catch (const std::exception& e) {
@@ -270,6 +284,28 @@ bool TfmMain::CopyRes(const std::string& programm_path) {
     Button1.setEnabled(true);
     Button3.setEnabled(false);
     return true;
+}
+
+bool TfmMain::waitForPackageLock(install::PackageLock& lock, const std::string& packageFolder) {
+    {
+        // The window goes on drawing itself while the other run ends; nothing may start a
+        // second operation or close the window meanwhile.
+        const auto waiting = disableDuringUnpack(busy_, Button1, Button3);
+        if (lock.take(packageFolder, packageLockWait, [this] { pump.processPendingEvents(); })) return true;
+    }
+    boxes.box(install::kUpdateRunningMessage, "Внимание!");
+    return false;
+}
+
+bool TfmMain::lockPackageFolder(install::PackageLock& lock) {
+    std::string installFolder;
+    {
+        auto registry = env.openRegistry();
+        installFolder = registry->Read("mirela", "ProgrammPath", kRegistryFalse);
+    }
+    const std::string packageFolder = packageFolderOf(installFolder);
+    if (installFolder == kRegistryFalse || !files::directoryExists(packageFolder)) return true;
+    return waitForPackageLock(lock, packageFolder);
 }
 
 void TfmMain::UpdateReestr() {

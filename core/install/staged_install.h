@@ -24,6 +24,8 @@ namespace upd::install {
 inline constexpr const char* kStagingFolder = ".update_3_2.staging";
 inline constexpr const char* kBackupFolder = ".update_3_2.backup";
 inline constexpr const char* kJournalFile = ".update_3_2.journal";
+// Held by the run that works in the package folder (see package_lock.h).
+inline constexpr const char* kLockFile = ".update_3_2.lock";
 
 // Why the commit gave up on a file another program holds open, naming the file.
 std::string heldFileMessage(const std::string& file);

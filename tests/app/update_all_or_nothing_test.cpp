@@ -113,6 +113,21 @@ INSTANTIATE_TEST_SUITE_P(
                         u.inst.writeArchive(entries);
                     },
                     {DialogResult::Abort}, "outside.txt"},
+        // Put in place, it would be the running update's lock file (see package_lock_test).
+        FailureCase{"EntryNamedAsTheLockFile",
+                    [](UpdateFixture& u) {
+                        auto entries = upd::testing::sampleEntries();
+                        entries.push_back({".update_3_2.lock", "x", false});
+                        u.inst.writeArchive(entries);
+                    },
+                    {}, ".update_3_2.lock"},
+        FailureCase{"EntryNamedAsTheLockFileInCapitals",
+                    [](UpdateFixture& u) {
+                        auto entries = upd::testing::sampleEntries();
+                        entries.push_back({".UPDATE_3_2.Lock", "x", false});
+                        u.inst.writeArchive(entries);
+                    },
+                    {}, ".UPDATE_3_2.Lock"},
         FailureCase{"TruncatedArchive",
                     [](UpdateFixture& u) {
                         const std::string bytes = readFile(u.inst.archivePath);
