@@ -262,6 +262,54 @@ TEST_F(DownloadTest, ABodyLargerThanAnnouncedIsCutOffAndTheEarlierArchiveStays) 
     }
 }
 
+// The archive is replaced only by a whole body: as long as the HEAD announced, and as its
+// own Content-Length says. A body cut short, or a Content-Length that cannot be read or
+// contradicts itself, fails the step and leaves the earlier archive; two equal lengths are
+// one length. Each answer is followed by the server closing the connection, which is also
+// how a body without a length ends.
+TEST_F(DownloadTest, OnlyAWholeBodyReplacesTheArchive) {
+    const std::string whole(70000, 'w');  // what the HEAD announces unless told otherwise
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const std::string silentHead = ok + "\r\n";
+    struct Case {
+        const char* what;
+        std::string headRaw;  // empty: the HEAD announces 70000 bytes
+        std::string getRaw;
+        bool completes;
+    };
+    const std::vector<Case> cases = {
+        {"cut short without a length of its own", "", ok + "\r\n" + whole.substr(0, 30000), false},
+        {"cut short of its own length", "", ok + "Content-Length: 70000\r\n\r\n" + whole.substr(0, 30000), false},
+        {"whole by its own length, short of the HEAD's", "", ok + "Content-Length: 30000\r\n\r\n" + whole.substr(0, 30000),
+         false},
+        {"a length that is not a number", silentHead, ok + "Content-Length: 7e4\r\n\r\n" + whole, false},
+        {"a negative length", silentHead, ok + "Content-Length: -1\r\n\r\n" + whole, false},
+        {"a length past any range", "", ok + "Content-Length: 99999999999999999999999\r\n\r\n" + whole, false},
+        {"two different lengths", silentHead,
+         ok + "Content-Length: 70000\r\nContent-Length: 30000\r\n\r\n" + whole, false},
+        {"two different lengths in one field", silentHead, ok + "Content-Length: 70000, 30000\r\n\r\n" + whole, false},
+        {"the HEAD's length cannot be read", ok + "Content-Length: many\r\n\r\n", ok + "\r\n" + whole, false},
+        {"two equal lengths", "", ok + "Content-Length: 70000\r\nContent-Length: 70000\r\n\r\n" + whole, true},
+        {"a whole body without a length of its own", "", ok + "\r\n" + whole, true},
+        {"a whole body by its own length", "", ok + "Content-Length: 70000\r\n\r\n" + whole, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        script.body = whole;
+        script.headRaw = c.headRaw;
+        script.getRaw = c.getRaw;
+        fs::create_directories(work / "res");
+        std::ofstream(target(), std::ios::binary) << "old archive";
+        download->Button2Click();
+        EXPECT_EQ(download->completed(), c.completes);
+        EXPECT_EQ(readFile(target()), c.completes ? whole : "old archive");
+        EXPECT_EQ(filesInRes(), 1u);
+        EXPECT_TRUE(dialogs.shown.empty());
+    }
+}
+
 TEST_F(DownloadTest, AWriteFailureIsSilentAndLeavesNoTornFile) {
     std::ofstream(work / "res", std::ios::binary) << "a file where the folder belongs";
     download->Button2Click();
