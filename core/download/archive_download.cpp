@@ -89,6 +89,10 @@ void ArchiveDownload::Button2Click() {
     }
     try {
         const std::string url = archiveUrl();
+        const std::string base = files::withTrailingSeparator(workFolder);
+        // A download killed before it could clean up left its temporary file, up to the
+        // archive's size; the next one takes it away, whatever the server answers now.
+        files::removeAbandonedTemporaryFiles(base + kArchiveFile);
         int64_t announced = -1;
         {
             // The check that the server answers the URL before the body is fetched.
@@ -99,7 +103,6 @@ void ArchiveDownload::Button2Click() {
             probe.Head(url);
             announced = probe.ContentLength();
         }
-        const std::string base = files::withTrailingSeparator(workFolder);
         const std::string folder = base + kArchiveFolder;
         std::error_code ignored;  // a folder that cannot be made shows as the write's failure
         if (!files::directoryExists(folder)) std::filesystem::create_directory(files::pathOf(folder), ignored);
