@@ -50,6 +50,7 @@ std::error_code FileHandle::openForReading(const std::string& path) noexcept {
 }
 
 std::error_code FileHandle::openFileForReading(const std::string& path) noexcept {
+    *this = FileHandle();
     // Without O_NONBLOCK the open of a pipe waits for a writer, for ever if none comes; for a
     // regular file the flag means nothing and is taken off again all the same.
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));

@@ -79,6 +79,7 @@ std::error_code FileHandle::openForReading(const std::string& path) noexcept {
 }
 
 std::error_code FileHandle::openFileForReading(const std::string& path) noexcept {
+    *this = FileHandle();
     // A folder opens with the backup flag, to be told for what it is; a pipe opens only when
     // its server is there and never waits for one. The handle then shows what it reached:
     // only a file on a disk, no folder, console, device or pipe.
