@@ -89,6 +89,10 @@ void ArchiveDownload::Button2Click() {
     }
     try {
         const std::string url = archiveUrl();
+        const std::string base = files::withTrailingSeparator(workFolder);
+        // A download killed before it could clean up left its temporary file, up to the
+        // archive's size; the next one takes it away, whatever the server answers now.
+        files::removeAbandonedTemporaryFiles(base + kArchiveFile);
         int64_t announced = -1;
         {
             // The check that the server answers the URL before the body is fetched.
@@ -99,13 +103,13 @@ void ArchiveDownload::Button2Click() {
             probe.Head(url);
             announced = probe.ContentLength();
         }
-        const std::string base = files::withTrailingSeparator(workFolder);
         const std::string folder = base + kArchiveFolder;
         std::error_code ignored;  // a folder that cannot be made shows as the write's failure
         if (!files::directoryExists(folder)) std::filesystem::create_directory(files::pathOf(folder), ignored);
         // Streamed beside the old archive and renamed over it once whole: a failed or refused
-        // download leaves no torn file, and the body never sits in memory. It may be no larger
-        // than the HEAD said (a server that keeps sending is cut off there).
+        // download leaves no torn file, and the body never sits in memory. It must be exactly
+        // as long as the HEAD said, when it said: a server that keeps sending is cut off
+        // there, and a body that ends sooner is half an archive, not a smaller one.
         files::TemporaryFile file;
         if (auto ec = file.create(base + kArchiveFile)) throw std::system_error(ec);
         const uint64_t limit = announced >= 0 ? static_cast<uint64_t>(announced) : sizeLimitWithoutAnnouncement;
@@ -114,7 +118,7 @@ void ArchiveDownload::Button2Click() {
             [&](std::string_view piece) {
                 if (auto ec = file.handle().writeAll(piece)) throw std::system_error(ec);
             },
-            limit);
+            limit, announced);
         completed_ = !file.commitReplacing();
     } catch (...) {
         // Failures of the download are silent: no message, no log line. completed() stays

@@ -52,6 +52,7 @@ struct HttpClient::Transfer {
     int status = 0;
     std::string statusLine;
     int64_t contentLength = -1;
+    std::vector<std::string> contentLengths;  // the fields' values, as received
     std::vector<std::string> setCookies;
     bool working = false;
     int64_t count = 0;
@@ -92,10 +93,13 @@ struct HttpClient::Transfer {
             if (sp != std::string::npos)
                 std::from_chars(statusLine.data() + sp + 1, statusLine.data() + statusLine.size(), status);
             contentLength = -1;
+            contentLengths.clear();
             setCookies.clear();
         } else if (line == "\r\n" || line == "\n") {
             if (status < 200) return;
             for (const auto& c : setCookies) client.cookies_.store(c, url.hostName, url.path, std::time(nullptr));
+            // Read here, not by libcurl: it takes a length past its range for none at all.
+            if (status < 300) contentLength = contentLengthOf(contentLengths, status);
             if (!head && status >= 200 && status < 300) {
                 // Refused before a byte of it arrives.
                 if (contentLength > 0 && static_cast<uint64_t>(contentLength) > limit) throw bodyTooLarge(status, limit);
@@ -105,9 +109,7 @@ struct HttpClient::Transfer {
         } else if (text::startsWithIgnoreCase(line, "Set-Cookie:")) {
             setCookies.push_back(headerValue(line, std::strlen("Set-Cookie:")));
         } else if (text::startsWithIgnoreCase(line, "Content-Length:")) {
-            const std::string v = headerValue(line, std::strlen("Content-Length:"));
-            int64_t n = -1;
-            if (std::from_chars(v.data(), v.data() + v.size(), n).ec == std::errc()) contentLength = n;
+            contentLengths.push_back(headerValue(line, std::strlen("Content-Length:")));
         }
     }
 };
@@ -120,17 +122,14 @@ HttpClient::HttpClient(HttpClientSettings settings) : settings_(std::move(settin
 
 HttpClient::~HttpClient() { curl_easy_cleanup(static_cast<CURL*>(handle_)); }
 
-void HttpClient::Head(const std::string& url) { perform(url, true, nullptr, 0); }
-
 int HttpClient::ResponseCode() const { return responseCode_; }
 
-void HttpClient::perform(const std::string& url, bool head, const HttpBodySink* sink, uint64_t limit) {
+HttpClient::Received HttpClient::perform(const std::string& url, bool head, const HttpBodySink* sink, uint64_t limit) {
     CURL* curl = static_cast<CURL*>(handle_);
     Transfer t{*this};
     t.head = head;
     t.sink = sink;
     t.limit = limit;
-    contentLength_ = -1;
     t.url = parseHttpUrl(url);
 
     // curl's own Host, Accept and User-Agent are replaced by these lines, which keeps
@@ -180,8 +179,7 @@ void HttpClient::perform(const std::string& url, bool head, const HttpBodySink* 
     if (rc != CURLE_OK)
         throw HttpError(0, errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc)));
     if (t.status < 200 || t.status >= 300) throw HttpError(t.status, t.statusLine);
-    contentLength_ = t.contentLength;
-    if (t.working && OnWorkEnd) OnWorkEnd(HttpWorkMode::Read);
+    return {t.working, static_cast<uint64_t>(t.count), t.contentLength};
 }
 
 } // namespace upd

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace upd {
 
@@ -62,9 +63,13 @@ public:
     // Streams the body of a success response to `sink`. A body larger than `limit` bytes,
     // whether its Content-Length says so or it keeps coming, ends the request with an
     // HttpError as soon as that is known; the sink never receives more than `limit` bytes.
-    void Get(const std::string& url, const HttpBodySink& sink, uint64_t limit);
+    // `announced`, when not negative, is the body's length known beforehand (a HEAD's
+    // Content-Length): a body of another length fails the request, as one that ends short of
+    // its own Content-Length does. The sink may have received part of a body that fails.
+    void Get(const std::string& url, const HttpBodySink& sink, uint64_t limit, int64_t announced = -1);
 
     // The Content-Length of the last success response (of a HEAD too); -1 when it had none.
+    // A Content-Length that cannot be read, or two that differ, fail their request.
     int64_t ContentLength() const { return contentLength_; }
 
     // Status code of the last response (0 before any).
@@ -82,7 +87,16 @@ public:
 
 private:
     struct Transfer;
-    void perform(const std::string& url, bool head, const HttpBodySink* sink, uint64_t limit);
+    // What a request that succeeded received.
+    struct Received {
+        bool body = false;          // a success response's body was read (not for a HEAD)
+        uint64_t count = 0;         // its bytes
+        int64_t contentLength = -1;  // its Content-Length, -1 when it had none
+    };
+    // The request itself, in the platform's library: throws HttpError for a failure status
+    // or a broken transfer; the length checks and the end event are the caller's.
+    Received perform(const std::string& url, bool head, const HttpBodySink* sink, uint64_t limit);
+    void request(const std::string& url, bool head, const HttpBodySink* sink, uint64_t limit, int64_t announced);
 
     HttpClientSettings settings_;
     CookieJar cookies_;
@@ -95,5 +109,11 @@ private:
 
 // The error of a body larger than its request allows.
 HttpError bodyTooLarge(int status, uint64_t limit);
+
+// The body length that a response's Content-Length fields give (each field's value as
+// received; a field may list the same number several times), -1 when there is none. A value
+// that is not a decimal number, one past what a length can hold, or numbers that differ
+// throw HttpError: a body of unknown length can be taken neither for whole nor for cut.
+int64_t contentLengthOf(const std::vector<std::string>& values, int status);
 
 } // namespace upd

@@ -6,9 +6,9 @@
 #include <windows.h>
 #include <wininet.h>
 
-#include <charconv>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace upd {
 
@@ -97,14 +97,11 @@ HttpClient::HttpClient(HttpClientSettings settings) : settings_(std::move(settin
 
 HttpClient::~HttpClient() { InternetCloseHandle(static_cast<HINTERNET>(handle_)); }
 
-void HttpClient::Head(const std::string& url) { perform(url, true, nullptr, 0); }
-
 int HttpClient::ResponseCode() const { return responseCode_; }
 
-void HttpClient::perform(const std::string& url, bool head, const HttpBodySink* sink, uint64_t limit) {
+HttpClient::Received HttpClient::perform(const std::string& url, bool head, const HttpBodySink* sink, uint64_t limit) {
     const HttpUrl parts = parseHttpUrl(url);
     responseCode_ = 0;
-    contentLength_ = -1;
     std::string host = parts.hostName;
     if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
 
@@ -163,13 +160,20 @@ void HttpClient::perform(const std::string& url, bool head, const HttpBodySink* 
         if (!setCookie) break;
         cookies_.store(*setCookie, parts.hostName, parts.path, std::time(nullptr));
     }
+    const bool success = status >= 200 && status < 300;
+    // Every Content-Length field, read here, not by WinINet: it takes one that cannot be
+    // read for none at all and reads on until the connection closes.
     int64_t contentLength = -1;
-    if (const auto value = queryHeader(request.get(), HTTP_QUERY_CONTENT_LENGTH)) {
-        int64_t n = -1;
-        if (std::from_chars(value->data(), value->data() + value->size(), n).ec == std::errc()) contentLength = n;
+    if (success) {
+        std::vector<std::string> values;
+        for (DWORD i = 0;; ++i) {
+            auto value = queryHeader(request.get(), HTTP_QUERY_CONTENT_LENGTH, i);
+            if (!value) break;
+            values.push_back(std::move(*value));
+        }
+        contentLength = contentLengthOf(values, static_cast<int>(status));
     }
 
-    const bool success = status >= 200 && status < 300;
     const bool working = success && !head;
     // Refused before a byte of it arrives.
     if (working && contentLength > 0 && static_cast<uint64_t>(contentLength) > limit)
@@ -190,11 +194,8 @@ void HttpClient::perform(const std::string& url, bool head, const HttpBodySink* 
             if (OnWork) OnWork(HttpWorkMode::Read, count);
         }
     }
-    if (working && contentLength >= 0 && count != contentLength)
-        throw HttpError(0, "transfer closed with " + std::to_string(contentLength - count) + " bytes remaining to read");
     if (!success) throw HttpError(static_cast<int>(status), statusLine);
-    contentLength_ = contentLength;
-    if (working && OnWorkEnd) OnWorkEnd(HttpWorkMode::Read);
+    return {working, static_cast<uint64_t>(count), contentLength};
 }
 
 } // namespace upd

@@ -40,6 +40,10 @@ public:
 
     // An existing file (links followed), for reading.
     std::error_code openForReading(const std::string& path) noexcept;
+    // An existing regular file (links followed), for reading. Anything else (a folder, a
+    // device, a pipe) is refused with notARegularFile(), as the open handle shows it, and a
+    // pipe that no program writes to does not hold the open up.
+    std::error_code openFileForReading(const std::string& path) noexcept;
     // An existing file (links followed), for reading and writing.
     std::error_code openForUpdate(const std::string& path) noexcept;
     // A file that must not exist yet (a link there counts as existing), for writing.
@@ -101,7 +105,18 @@ private:
 // The process's file-creation mask, read once (none where the platform has no such mask).
 unsigned creationMask() noexcept;
 
-// The whole content of a file.
+// The error of a path that names no regular file (a folder, a device, a pipe) where a
+// file's content is wanted.
+std::error_code notARegularFile() noexcept;
+
+// The most a file read whole may hold: far above any file read whole here (a registry export
+// of 100,000 keys is a few megabytes), and a bound on the memory a wrong path can take.
+inline constexpr uint64_t kWholeFileLimit = 256ull << 20;
+
+// The rest of an open file; one longer than `limit` bytes fails with file_too_large.
+std::error_code readRest(FileHandle& file, std::string& bytes, uint64_t limit = kWholeFileLimit);
+
+// The whole content of a regular file (see openFileForReading), at most kWholeFileLimit bytes.
 std::error_code readWholeFile(const std::string& path, std::string& bytes);
 
 } // namespace upd::files

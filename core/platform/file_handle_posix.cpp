@@ -1,6 +1,7 @@
 #include "platform/file_handle.h"
 
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -46,6 +47,21 @@ std::error_code FileHandle::close() noexcept {
 std::error_code FileHandle::openForReading(const std::string& path) noexcept {
     *this = FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     return isOpen() ? std::error_code{} : lastError();
+}
+
+std::error_code FileHandle::openFileForReading(const std::string& path) noexcept {
+    *this = FileHandle();
+    // Without O_NONBLOCK the open of a pipe waits for a writer, for ever if none comes; for a
+    // regular file the flag means nothing and is taken off again all the same.
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.isOpen()) return lastError();
+    struct stat st {};
+    if (::fstat(file.native_, &st) != 0) return lastError();
+    if (!S_ISREG(st.st_mode)) return notARegularFile();
+    const int flags = ::fcntl(file.native_, F_GETFL);
+    if (flags < 0 || ::fcntl(file.native_, F_SETFL, flags & ~O_NONBLOCK) != 0) return lastError();
+    *this = std::move(file);
+    return {};
 }
 
 std::error_code FileHandle::openForUpdate(const std::string& path) noexcept {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace upd::files {
 
@@ -75,6 +76,24 @@ std::error_code FileHandle::openForReading(const std::string& path) noexcept {
     // A folder opens too, as on POSIX, and tells what it is through status().
     *this = FileHandle(open(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS));
     return isOpen() ? std::error_code{} : lastError();
+}
+
+std::error_code FileHandle::openFileForReading(const std::string& path) noexcept {
+    *this = FileHandle();
+    // A folder opens with the backup flag, to be told for what it is; a pipe opens only when
+    // its server is there and never waits for one. The handle then shows what it reached:
+    // only a file on a disk, no folder, console, device or pipe.
+    FileHandle file(open(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS));
+    if (!file.isOpen()) return lastError();
+    SetLastError(NO_ERROR);
+    const DWORD type = GetFileType(handleOf(file.native_));
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return lastError();
+    if (type != FILE_TYPE_DISK) return notARegularFile();
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handleOf(file.native_), &info)) return lastError();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return notARegularFile();
+    *this = std::move(file);
+    return {};
 }
 
 std::error_code FileHandle::openForUpdate(const std::string& path) noexcept {

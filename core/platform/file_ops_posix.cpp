@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,5 +67,12 @@ std::string currentFolder() {
 }
 
 unsigned processId() { return static_cast<unsigned>(::getpid()); }
+
+bool processAlive(unsigned pid) {
+    // kill() takes 0 and negative numbers for process groups: never asked for those.
+    if (pid == 0 || pid > static_cast<unsigned>(std::numeric_limits<pid_t>::max())) return true;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0) return true;
+    return errno != ESRCH;  // EPERM: it runs, as another user's
+}
 
 } // namespace upd::files

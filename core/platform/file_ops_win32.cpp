@@ -126,4 +126,17 @@ std::string currentFolder() {
 
 unsigned processId() { return static_cast<unsigned>(GetCurrentProcessId()); }
 
+bool processAlive(unsigned pid) {
+    if (pid == 0) return true;  // the system's idle process
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    // No such process is an invalid parameter; a refusal (another user's) means it runs.
+    if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
+    // A process that has ended stays known while somebody holds a handle to it. One that
+    // ended with the code STILL_ACTIVE is taken as running: kept one time too many, no harm.
+    DWORD code = 0;
+    const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
 } // namespace upd::files

@@ -38,5 +38,9 @@ std::string currentFolder();
 
 // This process's id (for names no other process picks at the same time).
 unsigned processId();
+// False only when no process with this id runs now: a process of another user runs, and an
+// id that names no single process (0, or one past the system's range) is taken as running,
+// so that nothing is ever taken for abandoned by mistake.
+bool processAlive(unsigned pid);
 
 } // namespace upd::files

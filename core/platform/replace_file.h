@@ -5,6 +5,7 @@
 
 #include "platform/file_handle.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -41,6 +42,15 @@ private:
     std::string target_;
     std::string path_;
 };
+
+// The name of a TemporaryFile for `target`, made by process `pid`: "<target>.new-<pid>-<n>".
+std::string temporaryName(const std::string& target, unsigned pid, unsigned counter);
+
+// Removes what processes killed before they could clean up left beside `target`: files with
+// exactly the names TemporaryFile gives, in the target's folder, whose process no longer runs.
+// A link or folder under such a name, and the files of a running process (this one
+// included), stay. Returns how many went; a failure only leaves files for the next time.
+size_t removeAbandonedTemporaryFiles(const std::string& target) noexcept;
 
 // Flushes the finished file `from` and renames it over `to`, then flushes the folder: for a
 // file another writer (a database engine, say) has built under a temporary name.

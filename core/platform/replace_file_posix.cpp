@@ -1,6 +1,7 @@
 #include "platform/replace_file.h"
 
 #include "platform/durable_fs.h"
+#include "platform/files.h"
 
 #include <atomic>
 #include <cerrno>
@@ -31,7 +32,7 @@ std::error_code TemporaryFile::create(const std::string& target, unsigned permis
     static std::atomic<unsigned> counter{0};
     std::error_code ec;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = target + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        std::string candidate = temporaryName(target, processId(), counter++);
         ec = handle_.createNew(candidate, permissions);
         if (!ec) {
             target_ = target;

@@ -23,17 +23,6 @@ bool missing(const std::error_code& ec) {
     return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
 }
 
-std::error_code readAll(files::FileHandle& file, std::string& bytes) {
-    bytes.clear();
-    char buffer[65536];
-    for (;;) {
-        size_t got = 0;
-        if (auto ec = file.readSome(buffer, sizeof buffer, got)) return ec;
-        if (got == 0) return {};
-        bytes.append(buffer, got);
-    }
-}
-
 // An exclusive lock on a companion file, held for one read-change-write. Another program
 // holding it longer than `wait` gets an error, not an endless wait.
 void lockFor(const std::string& path, const std::string& section, std::chrono::milliseconds wait,
@@ -69,7 +58,8 @@ RegFile& FileRegistryBackend::load() {
     const std::error_code ec = files::readWholeFile(path_, bytes);
     // No file yet is an empty registry. Any other failure is raised: taken for an empty
     // registry, it would turn every read into its default and the next write would drop
-    // every other value.
+    // every other value. A path that is no file (a device, a pipe, a folder) is one too,
+    // refused before anything is read: a device that never ends would fill the memory.
     if (missing(ec)) bytes.clear();
     else if (ec) throw RegistryError("Cannot read the registry file \"" + path_ + "\": " + ec.message());
     return parsed(std::move(bytes), path_);
@@ -99,9 +89,9 @@ void FileRegistryBackend::setValue(const std::string& section, const std::string
     files::FileHandle old;
     std::string bytes;
     unsigned mode = 0600;
-    ec = old.openForReading(target);
+    ec = old.openFileForReading(target);
     if (!ec) {
-        if (auto rc = readAll(old, bytes)) throw RegistryError("Cannot read the registry file \"" + target + "\": " + rc.message());
+        if (auto rc = files::readRest(old, bytes)) throw RegistryError("Cannot read the registry file \"" + target + "\": " + rc.message());
         if (auto rc = old.permissions(mode)) throw RegistryError("Cannot read the registry file \"" + target + "\": " + rc.message());
         // Read-only is the owner's word that nothing is to change there.
         if ((mode & 0200) == 0) throw RegistryError("The registry file \"" + target + "\" is read-only");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace upd;
@@ -114,6 +115,25 @@ INSTANTIATE_TEST_SUITE_P(
                  10, false},
         ExitCase{"RegistryWriteError", "", "", 10, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --registry naming a device, a pipe without a writer, a link to one, or a folder ends with
+// the registry's code and the name, at once: no hang, no memory filled, nothing installed.
+TEST(Console, ARegistryThatIsNoFileEndsWithCodeTenNamingIt) {
+    Installation inst;
+    const std::string fifo = (inst.dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(fifo, inst.dir / "link");
+    fs::create_directory(inst.dir / "folder");
+    for (const std::string& registry :
+         {std::string("/dev/zero"), fifo, (inst.dir / "link").string(), (inst.dir / "folder").string()}) {
+        SCOPED_TRACE(registry);
+        inst.registryPath = registry;
+        const Outcome r = runUpdater(inst, "");
+        EXPECT_EQ(r.code, 10) << r.out << r.err;
+        EXPECT_NE(r.err.find("\"" + registry + "\": not a regular file"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(inst.packageFolder + "top.dll"));
+    }
+}
 
 TEST(Console, RefusedVersionSaysWhyOnStandardError) {
     Installation inst("3.0");

@@ -1,4 +1,5 @@
 #include "download/archive_download.h"
+#include "platform/files.h"
 #include "ui/progress_message.h"
 #include "http/loopback_http_server.h"
 #include "support/temp_dir.h"
@@ -9,6 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -260,6 +266,114 @@ TEST_F(DownloadTest, ABodyLargerThanAnnouncedIsCutOffAndTheEarlierArchiveStays) 
         EXPECT_EQ(filesInRes(), 1u);
         EXPECT_TRUE(dialogs.shown.empty());
     }
+}
+
+// The archive is replaced only by a whole body: as long as the HEAD announced, and as its
+// own Content-Length says. A body cut short, or a Content-Length that cannot be read or
+// contradicts itself, fails the step and leaves the earlier archive; two equal lengths are
+// one length. Each answer is followed by the server closing the connection, which is also
+// how a body without a length ends.
+TEST_F(DownloadTest, OnlyAWholeBodyReplacesTheArchive) {
+    const std::string whole(70000, 'w');  // what the HEAD announces unless told otherwise
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const std::string silentHead = ok + "\r\n";
+    struct Case {
+        const char* what;
+        std::string headRaw;  // empty: the HEAD announces 70000 bytes
+        std::string getRaw;
+        bool completes;
+    };
+    const std::vector<Case> cases = {
+        {"cut short without a length of its own", "", ok + "\r\n" + whole.substr(0, 30000), false},
+        {"cut short of its own length", "", ok + "Content-Length: 70000\r\n\r\n" + whole.substr(0, 30000), false},
+        {"whole by its own length, short of the HEAD's", "", ok + "Content-Length: 30000\r\n\r\n" + whole.substr(0, 30000),
+         false},
+        {"a length that is not a number", silentHead, ok + "Content-Length: 7e4\r\n\r\n" + whole, false},
+        {"a negative length", silentHead, ok + "Content-Length: -1\r\n\r\n" + whole, false},
+        {"a length past any range", "", ok + "Content-Length: 99999999999999999999999\r\n\r\n" + whole, false},
+        {"two different lengths", silentHead,
+         ok + "Content-Length: 70000\r\nContent-Length: 30000\r\n\r\n" + whole, false},
+        {"two different lengths in one field", silentHead, ok + "Content-Length: 70000, 30000\r\n\r\n" + whole, false},
+        {"the HEAD's length cannot be read", ok + "Content-Length: many\r\n\r\n", ok + "\r\n" + whole, false},
+        {"two equal lengths", "", ok + "Content-Length: 70000\r\nContent-Length: 70000\r\n\r\n" + whole, true},
+        {"a whole body without a length of its own", "", ok + "\r\n" + whole, true},
+        {"a whole body by its own length", "", ok + "Content-Length: 70000\r\n\r\n" + whole, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        script.body = whole;
+        script.headRaw = c.headRaw;
+        script.getRaw = c.getRaw;
+        fs::create_directories(work / "res");
+        std::ofstream(target(), std::ios::binary) << "old archive";
+        download->Button2Click();
+        EXPECT_EQ(download->completed(), c.completes);
+        EXPECT_EQ(readFile(target()), c.completes ? whole : "old archive");
+        EXPECT_EQ(filesInRes(), 1u);
+        EXPECT_TRUE(dialogs.shown.empty());
+    }
+}
+
+// A process id no process can have: past Linux's largest and, a multiple of 4, one Windows
+// answers "no such process" for.
+constexpr unsigned kNoProcess = 2'000'000'000u;
+
+// The temporary files of downloads that were killed stay until a later download removes them:
+// exactly its own names, in its own folder, of processes that no longer run. Anything else
+// under a similar name, and the files of a running process, this one included, stay.
+TEST_F(DownloadTest, AbandonedTemporaryFilesOfDeadProcessesAreRemoved) {
+    const std::string own = std::to_string(files::processId());
+    fs::create_directories(work / "res");
+    const fs::path res = work / "res";
+    const std::string dead = "ver_1_3.zip.new-" + std::to_string(kNoProcess);
+    std::vector<std::string> removed = {dead + "-0", dead + "-17"};
+    std::vector<std::string> kept = {
+        "ver_1_3.zip.new-" + own + "-0",  // this very process
+        dead,                             // not the whole pattern
+        dead + "-",
+        dead + "-0.bak",
+        dead + "-x",
+        dead + "-01",
+        "ver_1_3.zip.new-0" + std::to_string(kNoProcess) + "-0",
+        "ver_1_3.zip.new--1-0",
+        "ver_1_3.zip.new-0-0",
+        "ver_1_3.zip.new-99999999999999999999-0",
+        "ver_1_3.zip.old-" + std::to_string(kNoProcess) + "-0",
+        "other.zip.new-" + std::to_string(kNoProcess) + "-0",
+        "xver_1_3.zip.new-" + std::to_string(kNoProcess) + "-0",
+    };
+#ifndef _WIN32
+    // A process that has ended (and been waited for), and one that runs: the parent.
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    removed.push_back("ver_1_3.zip.new-" + std::to_string(child) + "-3");
+    kept.push_back("ver_1_3.zip.new-" + std::to_string(::getppid()) + "-0");
+    // A link or a folder under a dead process's name is none of its files.
+    std::ofstream(work / "elsewhere", std::ios::binary) << "not ours";
+    fs::create_symlink(work / "elsewhere", res / (dead + "-1"));
+    kept.push_back(dead + "-1");
+#endif
+    fs::create_directory(res / (dead + "-2"));
+    kept.push_back(dead + "-2");
+    for (const auto& name : removed) std::ofstream(res / name, std::ios::binary) << "half a download";
+    for (const auto& name : kept)
+        if (!fs::exists(fs::symlink_status(res / name))) std::ofstream(res / name, std::ios::binary) << "kept";
+    std::ofstream(work / (dead + "-0"), std::ios::binary) << "another folder";  // beside res, not in it
+
+    script.headStatus = 503;  // the clean-up does not wait for a server that answers
+    download->Button2Click();
+    EXPECT_FALSE(download->completed());
+    for (const auto& name : removed) EXPECT_FALSE(fs::exists(fs::symlink_status(res / name))) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(res / name))) << name;
+    EXPECT_EQ(readFile(work / (dead + "-0")), "another folder");
+#ifndef _WIN32
+    EXPECT_EQ(readFile(work / "elsewhere"), "not ours");
+#endif
+    EXPECT_EQ(filesInRes(), kept.size());
 }
 
 TEST_F(DownloadTest, AWriteFailureIsSilentAndLeavesNoTornFile) {

@@ -199,6 +199,51 @@ TEST(HttpClient, AStreamedBodyPastItsLimitEndsTheRequest) {
     }
 }
 
+// Content-Length as the fields arrive: one length, however often it is repeated; anything
+// else fails the response, with its status.
+TEST(HttpContentLength, OneReadableLengthOrAnError) {
+    struct Case {
+        std::vector<std::string> values;
+        int64_t length;  // -2: an error
+    };
+    const std::vector<Case> cases = {
+        {{}, -1},
+        {{"0"}, 0},
+        {{"70000"}, 70000},
+        {{" 70000\t"}, 70000},
+        {{"70000", "70000"}, 70000},
+        {{"70000, 70000"}, 70000},
+        {{"9223372036854775807"}, 9223372036854775807LL},
+        {{"9223372036854775808"}, -2},
+        {{"99999999999999999999999"}, -2},
+        {{""}, -2},
+        {{"-1"}, -2},
+        {{"+5"}, -2},
+        {{"7e4"}, -2},
+        {{"0x10"}, -2},
+        {{"7 0"}, -2},
+        {{"70000,"}, -2},
+        {{"70000", "30000"}, -2},
+        {{"70000, 30000"}, -2},
+        {{"70000", "x"}, -2},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& v : c.values) shown += "[" + v + "]";
+        SCOPED_TRACE(shown);
+        if (c.length == -2) {
+            try {
+                contentLengthOf(c.values, 200);
+                ADD_FAILURE() << "taken";
+            } catch (const HttpError& e) {
+                EXPECT_EQ(e.status(), 200);
+            }
+        } else {
+            EXPECT_EQ(contentLengthOf(c.values, 200), c.length);
+        }
+    }
+}
+
 TEST(HttpClient, AHandlerErrorEndsTheRequest) {
     LoopbackHttpServer server([](const RecordedRequest&) { return CannedResponse{200, "OK", {}, "data"}; });
     HttpClient client(quickSettings());

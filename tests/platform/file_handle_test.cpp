@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -67,6 +70,51 @@ TEST(FileHandle, CreatesALinkedNameAsExistingAndNeverFollowsIt) {
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 #endif
+
+// A file read whole is a regular file, looked at on the open handle: a folder, a device or a
+// pipe is refused at once (a pipe without a writer does not hold the open up, a device that
+// never ends does not fill the memory), a link to a file is followed; and no more than the
+// limit is read.
+TEST(FileHandle, OnlyARegularFileIsReadWhole) {
+    TempDir dir;
+    writeFile(dir / "file", "0123456789");
+    std::filesystem::create_directory(dir / "folder");
+    std::vector<std::string> refused = {(dir / "folder").string()};
+#ifdef _WIN32
+    refused.push_back("NUL");
+#else
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, dir / "link to fifo");
+    std::filesystem::create_symlink(dir / "file", dir / "link to file");
+    refused.insert(refused.end(), {"/dev/zero", fifo, (dir / "link to fifo").string()});
+#endif
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        std::string bytes = "left over";
+        EXPECT_EQ(readWholeFile(path, bytes), notARegularFile());
+        EXPECT_TRUE(bytes.empty());
+        FileHandle file;
+        EXPECT_EQ(file.openFileForReading(path), notARegularFile());
+        EXPECT_FALSE(file.isOpen());
+    }
+    EXPECT_EQ(notARegularFile().message(), "not a regular file");
+
+    std::string bytes;
+    EXPECT_FALSE(readWholeFile((dir / "file").string(), bytes));
+    EXPECT_EQ(bytes, "0123456789");
+#ifndef _WIN32
+    EXPECT_FALSE(readWholeFile((dir / "link to file").string(), bytes));
+    EXPECT_EQ(bytes, "0123456789");
+#endif
+    for (const uint64_t limit : {10u, 9u}) {
+        FileHandle file;
+        ASSERT_FALSE(file.openFileForReading((dir / "file").string()));
+        const std::error_code ec = readRest(file, bytes, limit);
+        EXPECT_EQ(ec, limit == 10 ? std::error_code() : std::make_error_code(std::errc::file_too_large)) << limit;
+        EXPECT_EQ(bytes, limit == 10 ? "0123456789" : "") << limit;
+    }
+}
 
 TEST(FileHandle, OwnsOneDescriptorThroughMoves) {
     TempDir dir;

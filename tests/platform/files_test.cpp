@@ -6,6 +6,11 @@
 
 #include <filesystem>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace upd::files {
 namespace {
 
@@ -47,6 +52,24 @@ TEST(Files, ResolvesLinksOnTheWay) {
     EXPECT_EQ(resolvePath((dir / "missing").string(), resolved), std::errc::no_such_file_or_directory);
 }
 #endif
+
+// Whether a process runs decides whether its temporary files may go: never "dead" for one
+// that runs, or for a number that names no single process.
+TEST(Files, TellsWhetherAProcessRuns) {
+    EXPECT_TRUE(processAlive(processId()));
+    EXPECT_TRUE(processAlive(0));
+    EXPECT_FALSE(processAlive(2'000'000'000u));  // no system gives a process this id
+#ifndef _WIN32
+    EXPECT_TRUE(processAlive(static_cast<unsigned>(::getppid())));
+    EXPECT_TRUE(processAlive(1));  // init, often another user's: a refused question means it runs
+    EXPECT_TRUE(processAlive(0x80000000u));  // kill() would take it for a process group
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    EXPECT_FALSE(processAlive(static_cast<unsigned>(child)));
+#endif
+}
 
 // What POSIX removes whatever its mode, Windows refuses while the read-only attribute is
 // set: the platform takes it off first.

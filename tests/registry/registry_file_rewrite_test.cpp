@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace upd {
 namespace {
 
@@ -27,6 +33,42 @@ TEST(RegistryFile, AValueIsWrittenIntoAFileThatExists) {
     EXPECT_EQ(InstallationRegistry(std::make_unique<FileRegistryBackend>(path.string())).Read("mirela", "ProgrammVersion", ""),
               "3.2");
     EXPECT_NE(readFile(path).find("[HKEY_CURRENT_USER\\Software\\Lornet]"), std::string::npos);
+}
+
+// --registry naming something that is not a file (a device without end, a pipe nobody
+// writes to, a link to one, a folder) is refused at once with the name in the error, for a
+// read and for a write, instead of hanging or reading without end.
+TEST(RegistryFile, ANameThatIsNoFileIsRefusedAtOnce) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    struct Case {
+        std::string path;
+        bool write;  // a write too: it would make a lock file beside the path
+    };
+    std::vector<Case> cases = {{(dir / "folder").string(), true}};
+#ifdef _WIN32
+    cases.push_back({"NUL", false});
+#else
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, dir / "link");
+    cases.insert(cases.end(), {{"/dev/zero", false}, {fifo, true}, {(dir / "link").string(), true}});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        InstallationRegistry registry(std::make_unique<FileRegistryBackend>(c.path));
+        try {
+            registry.Read("mirela", "ProgrammVersion", "");
+            ADD_FAILURE() << "read";
+        } catch (const RegistryError& e) {
+            EXPECT_NE(std::string(e.what()).find("\"" + c.path + "\": not a regular file"), std::string::npos)
+                << e.what();
+        }
+        if (c.write) {
+            EXPECT_THROW(registry.Write("mirela", "ProgrammVersion", "3.2"), RegistryError);
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
 }
 
 } // namespace
