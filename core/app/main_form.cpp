@@ -52,6 +52,11 @@ void TfmMain::FormShow() {
 
 void TfmMain::FormClose() { databases.closeConnections(); }
 
+void TfmMain::Button5Click() {
+    install::PackageLock lock;
+    if (lockPackageFolder(lock)) maintenance.Button5Click();
+}
+
 void TfmMain::N2Click() { boxes.box("  ", "Подсказка"); }
 
 void TfmMain::Button1Click() {

@@ -77,7 +77,8 @@ public:
     // The hidden buttons: the documents download, photo folder names, module folder clean-up.
     void Button2Click() { download.Button2Click(); }
     void Button4Click() { maintenance.Button4Click(); }
-    void Button5Click() { maintenance.Button5Click(); }
+    // The module folder it cleans is the package's own: under the package folder's lock.
+    void Button5Click();
 
     // True while an operation runs that must not be started again or closed under.
     bool busy() const { return busy_; }

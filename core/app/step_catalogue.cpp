@@ -23,7 +23,7 @@ constexpr CatalogueStep kSteps[] = {
      }},
     {"Button4Click", [](TfmMain& f) { f.Button4Click(); return true; }},
     // The module folder it cleans is the package's own on the schools' machines.
-    {"Button5Click", [](TfmMain& f) { f.Button5Click(); return true; }, true},
+    {"Button5Click", [](TfmMain& f) { f.maintenance.Button5Click(); return true; }, true},
     {"AddColumnGrafikHours", onUserBase<[](MigrationSteps& m) { return m.schema.AddColumnGrafikHours(); }>},
     {"AddColumnGruppa", onUserBase<[](MigrationSteps& m) { return m.schema.AddColumnGruppa(); }>},
     {"AddColumnStudent", onUserBase<[](MigrationSteps& m) { return m.schema.AddColumnStudent(); }>},

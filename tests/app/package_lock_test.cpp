@@ -114,15 +114,19 @@ TEST(PackageLock, ALockFileThatCannotBeMadeFailsTheUpdateWithItsName) {
 struct StepCase {
     const char* step;
     StepResult whileHeld;
+    void (TfmMain::*button)();  // the window's own hidden button for the step, if any
+    bool fromButton;
 };
 
-// The steps that write into the package folder wait for it as the update does; the others
-// never look at its lock.
+// The steps that write into the package folder wait for it as the update does, started from
+// the catalogue or from the window's hidden button alike; the others never look at its lock.
 TEST(PackageLock, CatalogueStepsWritingIntoThePackageFolderWaitForIt) {
-    for (const StepCase& c : {StepCase{"TransferAdress", StepResult::UpdateRunning},
-                              StepCase{"Button5Click", StepResult::UpdateRunning},
-                              StepCase{"Button4Click", StepResult::Completed}}) {
-        SCOPED_TRACE(c.step);
+    for (const StepCase& c : {StepCase{"TransferAdress", StepResult::UpdateRunning, nullptr, false},
+                              StepCase{"Button5Click", StepResult::UpdateRunning, nullptr, false},
+                              StepCase{"Button5Click", StepResult::UpdateRunning, &TfmMain::Button5Click, true},
+                              StepCase{"Button4Click", StepResult::Completed, nullptr, false},
+                              StepCase{"Button4Click", StepResult::Completed, &TfmMain::Button4Click, true}}) {
+        SCOPED_TRACE(std::string(c.step) + (c.fromButton ? " (the window's button)" : " (the catalogue)"));
         FormFixture f;
         const std::string package = f.dir.folder() + "install/";
         fs::create_directories(package + "Веспер/OtherBase");
@@ -136,9 +140,13 @@ TEST(PackageLock, CatalogueStepsWritingIntoThePackageFolderWaitForIt) {
         ASSERT_TRUE(other.take(package, 0ms));
         const FolderSnapshot before = snapshotOf(f.dir.path());
 
-        const CatalogueStep* step = findCatalogueStep(c.step);
-        ASSERT_NE(step, nullptr);
-        EXPECT_EQ(runCatalogueStep(*f.form, *step), c.whileHeld);
+        if (c.fromButton) {
+            (*f.form.*c.button)();
+        } else {
+            const CatalogueStep* step = findCatalogueStep(c.step);
+            ASSERT_NE(step, nullptr);
+            EXPECT_EQ(runCatalogueStep(*f.form, *step), c.whileHeld);
+        }
         if (c.whileHeld == StepResult::UpdateRunning) {
             EXPECT_EQ(snapshotOf(f.dir.path()), before);
             ASSERT_EQ(f.dialogs.messages().size(), 1u);
