@@ -11,17 +11,6 @@ namespace {
 // MAX_PATH counts the terminating zero; CreateDirectoryW stops 12 characters earlier.
 constexpr size_t kLongPath = MAX_PATH - 12;
 
-// The absolute, cleaned-up form of a path ("." and ".." resolved, separators single).
-std::wstring fullPath(const std::wstring& p) {
-    const DWORD size = GetFullPathNameW(p.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return p;
-    std::wstring full(size, L'\0');
-    const DWORD length = GetFullPathNameW(p.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size) return p;
-    full.resize(length);
-    return full;
-}
-
 } // namespace
 
 std::wstring wide(std::string_view utf8) {
@@ -33,6 +22,16 @@ std::string narrow(std::wstring_view text) {
     return text::fromU16(std::u16string(text.begin(), text.end()));
 }
 
+std::wstring fullPath(const std::wstring& p) {
+    const DWORD size = GetFullPathNameW(p.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return {};
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(p.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) return {};
+    full.resize(length);
+    return full;
+}
+
 std::wstring widePath(std::string_view utf8) {
     std::wstring p = wide(utf8);
     for (auto& c : p)
@@ -40,7 +39,7 @@ std::wstring widePath(std::string_view utf8) {
     if (p.size() < kLongPath || p.rfind(L"\\\\?\\", 0) == 0) return p;
     // The prefix turns off the system's own clean-up of the path as well, so the path is
     // made absolute and clean first.
-    p = fullPath(p);
+    if (std::wstring full = fullPath(p); !full.empty()) p = std::move(full);
     if (p.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + p.substr(2);
     return L"\\\\?\\" + p;
 }

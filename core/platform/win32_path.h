@@ -18,6 +18,9 @@ std::string narrow(std::wstring_view text);
 std::wstring widePath(std::string_view utf8);
 // A path a Win32 call gave back, without the \\?\ prefix it may carry.
 std::string fromWidePath(std::wstring_view path);
+// The absolute, cleaned-up form of a path ("." and ".." resolved, separators single; links
+// are not looked at); empty when the system cannot form it.
+std::wstring fullPath(const std::wstring& path);
 
 // Takes the read-only attribute off an existing file, so that it can be replaced or
 // removed as on POSIX (where the folder's permissions alone decide); true when it was set,
