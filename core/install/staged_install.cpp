@@ -2,6 +2,7 @@
 
 #include "install/install_error.h"
 #include "platform/durable_fs.h"
+#include "platform/error_text.h"
 #include "platform/files.h"
 #include "platform/fs_path.h"
 #include "platform/replace_file.h"
@@ -24,7 +25,7 @@ constexpr size_t kFolderFlushesAtMost = 8;
 // Often enough that little is left for the commit's flush, seldom enough to cost nothing.
 constexpr std::chrono::milliseconds kStagingFlushEvery{100};
 
-// Shown in messages and journals with '/' on every platform.
+// Written in journals with '/' on every platform (messages show it with files::shownPath).
 std::string textOf(const fs::path& path) {
     const std::u8string u8 = path.generic_u8string();
     return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
@@ -36,7 +37,7 @@ bool present(const fs::path& p) {
 }
 
 [[noreturn]] void fail(const std::string& what, const fs::path& path, const std::error_code& ec) {
-    throw InstallError(what + " \"" + textOf(path) + "\": " + ec.message());
+    throw InstallError(what + " \"" + files::shownPath(textOf(path)) + "\": " + files::errorText(ec));
 }
 
 // Removes a tree that only this updater writes to.
@@ -122,7 +123,7 @@ Journal StagedInstall::plan() const {
         const std::string key = textOf(target.parent_path());
         if (writableChecked.count(key)) return;
         if (!files::folderWritable(key))
-            throw InstallError("Нет прав на изменение папки \"" + key +
+            throw InstallError("Нет прав на изменение папки \"" + files::shownPath(key) +
                                "\". Запустите программу обновления от имени администратора.");
         writableChecked.insert(key);
     };
@@ -142,7 +143,7 @@ Journal StagedInstall::plan() const {
         const bool file = !ec && !link && !folder && it->is_regular_file(ec);
         if (ec) fail("Не удалось прочитать", it->path(), ec);
         if (!folder && !file)
-            throw InstallError("Неожиданный объект в папке обновления: \"" + textOf(it->path()) + "\"");
+            throw InstallError("Неожиданный объект в папке обновления: \"" + files::shownPath(textOf(it->path())) + "\"");
         if (newFolderDepth >= 0) continue;
 
         const fs::path relative = it->path().lexically_relative(staging);
@@ -151,7 +152,7 @@ Journal StagedInstall::plan() const {
         const bool present = fs::exists(current);
         if (folder) {
             if (present && !fs::is_directory(current))
-                throw InstallError("На месте папки \"" + textOf(target) + "\" стоит файл");
+                throw InstallError("На месте папки \"" + files::shownPath(textOf(target)) + "\" стоит файл");
             if (!present) {
                 checkParent(target);
                 journal.newFolders.push_back(textOf(relative));
@@ -159,7 +160,7 @@ Journal StagedInstall::plan() const {
             }
         } else {
             if (fs::is_directory(current))
-                throw InstallError("На месте файла \"" + textOf(target) + "\" стоит папка");
+                throw InstallError("На месте файла \"" + files::shownPath(textOf(target)) + "\" стоит папка");
             checkParent(target);
             journal.files.push_back({textOf(relative), present});
         }
@@ -175,7 +176,7 @@ void StagedInstall::checkHeldFiles(const Journal& journal) const {
         if (!file.hadOld) continue;
         const fs::path target = package / pathOf(file.path);
         // Named as the user's file manager shows it: the user is to find the file's program.
-        const std::string shown = files::textOf(fs::path(target).make_preferred());
+        const std::string shown = files::shownPath(textOf(target));
         for (;;) {
             const std::error_code ec = checkMovable(shown);
             if (!ec) break;

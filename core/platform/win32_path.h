@@ -28,10 +28,18 @@ std::wstring fullPath(const std::wstring& path);
 bool clearReadOnly(const std::wstring& path);
 void restoreReadOnly(const std::wstring& path);
 
-// A Win32 error as the portable code where one exists (file_exists, permission_denied...),
-// else in the system's own category.
+// A Win32 error as a code that keeps the system's value (its text is the system's own) and
+// compares equal to the portable condition where one exists (file_exists,
+// permission_denied...).
 std::error_code errorOf(unsigned long win32Error);
 // errorOf(GetLastError()).
 std::error_code lastError();
+// The category of errorOf's codes.
+const std::error_category& category();
+// The Win32 code whose text stands for a portable code in a message (0 where there is none).
+unsigned long errorFor(std::errc condition);
+// The system's message for a Win32 code in the user's language, on one line and without
+// its closing full stop.
+std::string systemMessage(unsigned long win32Error);
 
 } // namespace upd::files::win32
