@@ -61,7 +61,7 @@ TEST_F(MaintenanceTest, ReadRemovalListOfAMissingFileThrows) {
     const Case cases[] = {
 #ifdef _WIN32
         {"missing", str(root) + "/missing.txt", ERROR_FILE_NOT_FOUND},
-        {"a folder", str(root), ERROR_ACCESS_DENIED},
+        {"a folder", str(root), ERROR_INVALID_FUNCTION},  // opened, then refuses to be read
 #else
         {"missing", str(root) + "/missing.txt", ENOENT},
         {"a folder", str(root), EISDIR},
