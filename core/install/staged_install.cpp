@@ -143,7 +143,8 @@ Journal StagedInstall::plan() const {
         const bool file = !ec && !link && !folder && it->is_regular_file(ec);
         if (ec) fail("Не удалось прочитать", it->path(), ec);
         if (!folder && !file)
-            throw InstallError("Неожиданный объект в папке обновления: \"" + files::shownPath(textOf(it->path())) + "\"");
+            throw InstallError("Неожиданный объект в папке обновления: \"" + files::shownPath(textOf(it->path())) +
+                               "\"");
         if (newFolderDepth >= 0) continue;
 
         const fs::path relative = it->path().lexically_relative(staging);
