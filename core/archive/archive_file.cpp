@@ -1,6 +1,8 @@
 #include "archive/archive_file.h"
 
 #include "archive/archive_types.h"
+#include "platform/error_text.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <system_error>
@@ -11,7 +13,7 @@ ArchiveFile::ArchiveFile(const std::string& path, uint16_t mode) {
     // Read-write only where the caller's mode asks for it: nothing is ever written, but a
     // file that refuses writing must fail here as it would for that mode.
     auto fail = [&](const std::error_code& ec) {
-        return EFOpenError("Cannot open file \"" + path + "\". " + ec.message());
+        return EFOpenError("Cannot open file \"" + files::shownPath(path) + "\". " + files::errorText(ec));
     };
     if (auto ec = mode == kModeReadWriteDenyWrite ? file_.openForUpdate(path) : file_.openForReading(path))
         throw fail(ec);

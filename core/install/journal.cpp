@@ -1,7 +1,9 @@
 #include "install/journal.h"
 
 #include "install/install_error.h"
+#include "platform/error_text.h"
 #include "platform/file_handle.h"
+#include "platform/files.h"
 #include "platform/fs_path.h"
 #include "platform/replace_file.h"
 
@@ -107,7 +109,8 @@ std::optional<Journal> parseJournal(const std::string& text) {
 
 void writeJournal(const std::string& path, const Journal& journal) {
     if (auto ec = files::replaceFileContent(path, serializeJournal(journal)))
-        throw InstallError("Не удалось записать журнал обновления \"" + path + "\": " + ec.message());
+        throw InstallError("Не удалось записать журнал обновления \"" + files::shownPath(path) + "\": " +
+                           files::errorText(ec));
 }
 
 std::optional<Journal> readJournal(const std::string& path) {
@@ -118,10 +121,10 @@ std::optional<Journal> readJournal(const std::string& path) {
         if (ec == std::errc::no_such_file_or_directory &&
             !std::filesystem::exists(std::filesystem::symlink_status(files::pathOf(path), ignored)))
             return std::nullopt;
-        throw InstallError("Не удалось прочитать журнал обновления \"" + path + "\"");
+        throw InstallError("Не удалось прочитать журнал обновления \"" + files::shownPath(path) + "\"");
     }
     auto journal = parseJournal(text);
-    if (!journal) throw InstallError("Журнал обновления \"" + path + "\" повреждён");
+    if (!journal) throw InstallError("Журнал обновления \"" + files::shownPath(path) + "\" повреждён");
     return journal;
 }
 

@@ -2,6 +2,7 @@
 
 #include "install/install_error.h"
 #include "platform/durable_fs.h"
+#include "platform/error_text.h"
 #include "platform/files.h"
 #include "platform/folder_handle.h"
 #include "platform/fs_path.h"
@@ -26,7 +27,7 @@ constexpr size_t kFolderFlushesAtMost = 8;
 // Often enough that little is left for the commit's flush, seldom enough to cost nothing.
 constexpr std::chrono::milliseconds kStagingFlushEvery{100};
 
-// Shown in messages and journals with '/' on every platform.
+// Written in journals with '/' on every platform (messages show it with files::shownPath).
 std::string textOf(const fs::path& path) {
     const std::u8string u8 = path.generic_u8string();
     return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
@@ -38,7 +39,7 @@ bool present(const fs::path& p) {
 }
 
 [[noreturn]] void fail(const std::string& what, const fs::path& path, const std::error_code& ec) {
-    throw InstallError(what + " \"" + textOf(path) + "\": " + ec.message());
+    throw InstallError(what + " \"" + files::shownPath(textOf(path)) + "\": " + files::errorText(ec));
 }
 
 // Removes a tree that only this updater writes to.
@@ -263,7 +264,7 @@ Journal StagedInstall::plan() const {
         const std::string key = textOf(target.parent_path());
         if (writableChecked.count(key)) return;
         if (!files::folderWritable(key))
-            throw InstallError("Нет прав на изменение папки \"" + key +
+            throw InstallError("Нет прав на изменение папки \"" + files::shownPath(key) +
                                "\". Запустите программу обновления от имени администратора.");
         writableChecked.insert(key);
     };
@@ -283,7 +284,8 @@ Journal StagedInstall::plan() const {
         const bool file = !ec && !link && !folder && it->is_regular_file(ec);
         if (ec) fail("Не удалось прочитать", it->path(), ec);
         if (!folder && !file)
-            throw InstallError("Неожиданный объект в папке обновления: \"" + textOf(it->path()) + "\"");
+            throw InstallError("Неожиданный объект в папке обновления: \"" + files::shownPath(textOf(it->path())) +
+                               "\"");
         if (newFolderDepth >= 0) continue;
         // Put in place, it would take the running update's lock file away from under it. One
         // name on every platform: the archive is made for Windows, where case makes no other.
@@ -296,7 +298,7 @@ Journal StagedInstall::plan() const {
         const bool present = fs::exists(current);
         if (folder) {
             if (present && !fs::is_directory(current))
-                throw InstallError("На месте папки \"" + textOf(target) + "\" стоит файл");
+                throw InstallError("На месте папки \"" + files::shownPath(textOf(target)) + "\" стоит файл");
             if (!present) {
                 checkParent(target);
                 journal.newFolders.push_back(textOf(relative));
@@ -304,7 +306,7 @@ Journal StagedInstall::plan() const {
             }
         } else {
             if (fs::is_directory(current))
-                throw InstallError("На месте файла \"" + textOf(target) + "\" стоит папка");
+                throw InstallError("На месте файла \"" + files::shownPath(textOf(target)) + "\" стоит папка");
             checkParent(target);
             journal.files.push_back({textOf(relative), present});
         }
@@ -320,7 +322,7 @@ void StagedInstall::checkHeldFiles(const Journal& journal) const {
         if (!file.hadOld) continue;
         const fs::path target = package / pathOf(file.path);
         // Named as the user's file manager shows it: the user is to find the file's program.
-        const std::string shown = files::textOf(fs::path(target).make_preferred());
+        const std::string shown = files::shownPath(textOf(target));
         for (;;) {
             const std::error_code ec = checkMovable(shown);
             if (!ec) break;

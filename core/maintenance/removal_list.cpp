@@ -1,7 +1,9 @@
 #include "maintenance/removal_list.h"
 
 #include "platform/codepage.h"
+#include "platform/error_text.h"
 #include "platform/file_handle.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 #include <stdexcept>
@@ -49,7 +51,7 @@ std::vector<std::string> removalListLines(std::string_view bytes) { return split
 std::vector<std::string> readRemovalList(const std::string& path) {
     std::string bytes;
     if (auto ec = files::readWholeFile(path, bytes))
-        throw std::runtime_error("Cannot open file \"" + path + "\". " + ec.message());
+        throw std::runtime_error("Cannot open file \"" + files::shownPath(path) + "\". " + files::errorText(ec));
     return removalListLines(bytes);
 }
 

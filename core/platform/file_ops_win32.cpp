@@ -96,14 +96,23 @@ std::error_code removeTree(const std::string& path) {
 std::error_code resolvePath(const std::string& path, std::string& resolved) {
     // Opened, not merely looked up: the system then names the file the handle reached,
     // every link and junction on the way resolved. Folders open only with the backup flag.
-    FileHandle h(CreateFileW(win32::widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const std::wstring wpath = win32::widePath(path);
+    FileHandle h(CreateFileW(wpath.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!h.isOpen()) return lastError();
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
         const DWORD n = GetFinalPathNameByHandleW(static_cast<HANDLE>(h.native()), buffer.data(),
                                                   static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
-        if (n == 0) return lastError();
+        if (n == 0) {
+            // Wine (8) names no file past the old limit of 260 characters here, whatever the
+            // buffer: the file exists, and the path it was opened with, made absolute, names it.
+            const std::error_code ec = lastError();
+            const std::wstring full = win32::fullPath(wpath);
+            if (full.empty()) return ec;
+            resolved = win32::fromWidePath(full);
+            return {};
+        }
         if (n < buffer.size()) {
             resolved = win32::fromWidePath(std::wstring_view(buffer.data(), n));
             return {};

@@ -22,6 +22,10 @@ std::string executableFolder();
 
 // `folder` with a trailing separator added where it has none (empty stays empty).
 std::string withTrailingSeparator(std::string folder);
+// A path as a message shows it, as the user's file manager does: with the platform's
+// separator between its names (a '/' is shown as '\' on Windows; POSIX paths stay as
+// they are).
+std::string shownPath(std::string path);
 
 // Removes a file or a link (a link to a folder included, never what it leads to); a real
 // folder is refused with is_a_directory.

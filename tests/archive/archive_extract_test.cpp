@@ -595,6 +595,28 @@ TEST_F(ArchiveExtractTest, CyrillicNamesAndPathsBeyondTheOldLimit) {
 #endif
 }
 
+// The package folder itself past the old limit: the base folder is opened by its long path
+// (under Wine too, which names no file that long by its handle, where Windows does).
+TEST_F(ArchiveExtractTest, ABaseFolderBeyondTheOldLimit) {
+    for (char c : std::string("tuvw")) out /= std::string(60, c);
+    out /= files::pathOf("Пакет");
+    fs::create_directories(out);
+    ASSERT_GT(files::textOf(out).size(), 260u);
+    const std::vector<std::pair<std::string, std::string>> entries = {{"Документы/Отчёт.txt", "отчёт"},
+                                                                      {"корень.txt", "1"}};
+    TestArchive archive;
+    for (const auto& [name, data] : entries) archive.entries.push_back({.name = name, .data = data, .utf8Flag = true});
+    TZipArchiver arc;
+    openOn(arc, put(archive));
+    EXPECT_EQ(failureOf(arc), 0);
+    for (const auto& [name, data] : entries) {
+        SCOPED_TRACE(name);
+        std::string content;
+        EXPECT_FALSE(files::readWholeFile(files::textOf(out) + "/" + name, content));
+        EXPECT_EQ(content, data);
+    }
+}
+
 #ifdef _WIN32
 // A destination another program holds open without sharing cannot be replaced on Windows:
 // the entry fails as one that cannot be created, and the old file stays whole.

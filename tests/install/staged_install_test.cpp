@@ -3,12 +3,15 @@
 #include "platform/file_handle.h"
 #include "platform/fs_path.h"
 #include "support/folder_snapshot.h"
+#include "support/system_message.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -182,6 +185,38 @@ TEST(StagedInstall, AFileHeldByAnotherProgramStopsTheCommitBeforeAnyChangeUnless
         }
         EXPECT_EQ(install.recover(), Recovery::Nothing);
     }
+}
+
+// A failure names the folder as the user's file manager shows it, and the cause in the
+// system's own words: on Windows with '\' and the system's message in the user's language
+// (not "Z:/.../.update_3_2.staging": "Directory not empty"); on POSIX as it always was.
+TEST(StagedInstall, AFailureNamesTheFolderAndTheCauseAsThePlatformShowsThem) {
+    Release r;
+    std::string expected = "Не удалось удалить \"" + r.packageFolder + kStagingFolder + "\": ";
+#ifdef _WIN32
+    // A staged file another program holds open: the staging folder left behind cannot go.
+    Release::put(r.package / kStagingFolder / "mirela.exe", "staged");
+    const HANDLE holder = CreateFileW((r.package / kStagingFolder / "mirela.exe").wstring().c_str(), GENERIC_READ, 0,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    std::replace(expected.begin(), expected.end(), '/', '\\');
+    expected += testing::systemMessage(ERROR_SHARING_VIOLATION);
+#else
+    // The package folder's place is taken by a file: nothing can be below it.
+    fs::remove_all(r.package);
+    Release::put(r.package, "a file");
+    expected += std::strerror(ENOTDIR);
+#endif
+    std::string message;
+    try {
+        StagedInstall(r.packageFolder).prepareStaging();
+    } catch (const InstallError& e) {
+        message = e.what();
+    }
+#ifdef _WIN32
+    CloseHandle(holder);
+#endif
+    EXPECT_EQ(message, expected);
 }
 
 #ifdef _WIN32

@@ -1,5 +1,10 @@
 #include "maintenance_fixture.h"
 #include "maintenance/removal_list.h"
+#include "support/system_message.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <stdexcept>
 
@@ -41,9 +46,43 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The message names the file as the platform's file manager shows it and the cause in the
+// system's own words (on Windows its message, never the C runtime's English).
 TEST_F(MaintenanceTest, ReadRemovalListOfAMissingFileThrows) {
-    EXPECT_THROW(maintenance::readRemovalList(str(root / "missing.txt")), std::runtime_error);
-    EXPECT_THROW(maintenance::readRemovalList(str(root)), std::runtime_error);  // a folder
+    struct Case {
+        const char* name;
+        std::string path;
+#ifdef _WIN32
+        DWORD cause;
+#else
+        int cause;
+#endif
+    };
+    const Case cases[] = {
+#ifdef _WIN32
+        {"missing", str(root) + "/missing.txt", ERROR_FILE_NOT_FOUND},
+        {"a folder", str(root), ERROR_INVALID_FUNCTION},  // opened, then refuses to be read
+#else
+        {"missing", str(root) + "/missing.txt", ENOENT},
+        {"a folder", str(root), EISDIR},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string message;
+        try {
+            maintenance::readRemovalList(c.path);
+        } catch (const std::runtime_error& e) {
+            message = e.what();
+        }
+#ifdef _WIN32
+        std::string shown = c.path;
+        std::replace(shown.begin(), shown.end(), '/', '\\');
+        EXPECT_EQ(message, "Cannot open file \"" + shown + "\". " + systemMessage(c.cause));
+#else
+        EXPECT_EQ(message, "Cannot open file \"" + c.path + "\". " + std::strerror(c.cause));
+#endif
+    }
 }
 
 } // namespace

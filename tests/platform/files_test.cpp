@@ -1,4 +1,6 @@
+#include "platform/file_handle.h"
 #include "platform/files.h"
+#include "platform/folder_handle.h"
 #include "platform/fs_path.h"
 #include "support/temp_dir.h"
 
@@ -113,6 +115,37 @@ TEST(Files, ResolvesAPathToItsAbsoluteFormAndKnowsItsOwnFolders) {
     EXPECT_TRUE(directoryExists(currentFolder()));
     EXPECT_EQ(withTrailingSeparator("a"), std::string("a") + kSeparator);
     EXPECT_EQ(withTrailingSeparator(""), "");
+}
+
+// A package folder past the old limit of 260 characters is resolved and opened as any other
+// (on Windows through the \\?\ form; Wine names no file that long by its handle, where
+// Windows does).
+TEST(Files, ResolvesAndOpensAFolderPastTheOldLimit) {
+    TempDir dir;
+    std::string folder = textOf(dir.path());
+    for (char c : std::string("abcde")) folder += "/" + std::string(55, c);
+    folder += "/Пакет";
+    fs::create_directories(pathOf(folder) / "inner");
+    ASSERT_GT(folder.size(), 300u);
+
+    std::string resolved;
+    ASSERT_FALSE(resolvePath(folder + "/inner/..", resolved));
+    std::string expected;
+    ASSERT_FALSE(resolvePath(folder, expected));
+    EXPECT_EQ(resolved, expected);
+    EXPECT_TRUE(pathOf(resolved).is_absolute());
+    EXPECT_EQ(pathOf(resolved).filename(), pathOf("Пакет"));
+    EXPECT_TRUE(directoryExists(resolved));
+
+    FolderHandle handle;
+    ASSERT_FALSE(handle.open(folder));
+    FileHandle file;
+    ASSERT_FALSE(handle.createFile("Файл.txt", 0644, file));
+    EXPECT_FALSE(file.writeAll("содержимое"));
+    EXPECT_FALSE(file.close());
+    std::string content;
+    EXPECT_FALSE(readWholeFile(folder + "/Файл.txt", content));
+    EXPECT_EQ(content, "содержимое");
 }
 
 } // namespace
