@@ -13,6 +13,7 @@
 #include "archive/portable_name.h"
 #include "archive/user_requests.h"
 #include "platform/files.h"
+#include "platform/error_text.h"
 
 namespace upd {
 namespace {
@@ -32,7 +33,7 @@ EArchiveError cannotMake(int nativeError, const std::string& path, std::error_co
                          const std::string& component) {
     if (!cause) return EArchiveError(nativeError, {path}, component);
     const std::string text = formatArchiveText(archiveErrorText(archiveErrorCode(nativeError)), {path});
-    return EArchiveError::withText(nativeError, text + ": " + cause.message(), component);
+    return EArchiveError::withText(nativeError, text + ": " + files::errorText(cause), component);
 }
 
 // Entries worth decoding ahead, in archive order.

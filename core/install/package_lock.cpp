@@ -3,6 +3,7 @@
 #include "install/install_error.h"
 #include "install/staged_install.h"
 #include "platform/files.h"
+#include "platform/error_text.h"
 
 #include <thread>
 
@@ -22,7 +23,8 @@ bool PackageLock::take(const std::string& packageFolder, std::chrono::millisecon
     const auto until = std::chrono::steady_clock::now() + wait;
     for (;;) {
         bool taken = false;
-        if (auto ec = lock_.tryTake(path, taken)) throw InstallError("Не удалось создать файл \"" + path + "\": " + ec.message());
+        if (auto ec = lock_.tryTake(path, taken))
+            throw InstallError("Не удалось создать файл \"" + files::shownPath(path) + "\": " + files::errorText(ec));
         if (taken) return true;
         if (std::chrono::steady_clock::now() >= until) return false;
         if (whileWaiting) whileWaiting();

@@ -33,13 +33,16 @@ std::string textOf(const fs::path& path) {
     return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
 }
 
+// A path as the user's system writes it, for messages.
+std::string shownOf(const fs::path& path) { return files::shownPath(textOf(path)); }
+
 bool present(const fs::path& p) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(p, ec));
 }
 
 [[noreturn]] void fail(const std::string& what, const fs::path& path, const std::error_code& ec) {
-    throw InstallError(what + " \"" + files::shownPath(textOf(path)) + "\": " + files::errorText(ec));
+    throw InstallError(what + " \"" + shownOf(path) + "\": " + files::errorText(ec));
 }
 
 // Removes a tree that only this updater writes to.
@@ -172,17 +175,17 @@ private:
 
     static std::string linkInsteadMessage(const fs::path& path) {
         const char* what = path.filename() == kJournalFile ? "журнала обновления" : "служебной папки обновления";
-        return std::string("Вместо ") + what + " \"" + textOf(path) +
+        return std::string("Вместо ") + what + " \"" + shownOf(path) +
                "\" стоит ссылка, а по ссылкам обновление не переходит." + kNothingChanged;
     }
     std::string throughLinkMessage(const fs::path& path, const fs::path& link) const {
-        return "Журнал обновления \"" + textOf(journal_) + "\" указывает на \"" + textOf(path) +
-               "\" через ссылку \"" + textOf(link) +
+        return "Журнал обновления \"" + shownOf(journal_) + "\" указывает на \"" + shownOf(path) +
+               "\" через ссылку \"" + shownOf(link) +
                "\", а по ссылкам обновление не переходит: она может вести за пределы папки программы." +
                kNothingChanged;
     }
     std::string outsideMessage(const fs::path& path) const {
-        return "Журнал обновления \"" + textOf(journal_) + "\" указывает на \"" + textOf(path) +
+        return "Журнал обновления \"" + shownOf(journal_) + "\" указывает на \"" + shownOf(path) +
                "\" за пределами папки программы." + kNothingChanged;
     }
 
@@ -284,7 +287,7 @@ Journal StagedInstall::plan() const {
         const bool file = !ec && !link && !folder && it->is_regular_file(ec);
         if (ec) fail("Не удалось прочитать", it->path(), ec);
         if (!folder && !file)
-            throw InstallError("Неожиданный объект в папке обновления: \"" + files::shownPath(textOf(it->path())) +
+            throw InstallError("Неожиданный объект в папке обновления: \"" + shownOf(it->path()) +
                                "\"");
         if (newFolderDepth >= 0) continue;
         // Put in place, it would take the running update's lock file away from under it. One
@@ -298,7 +301,7 @@ Journal StagedInstall::plan() const {
         const bool present = fs::exists(current);
         if (folder) {
             if (present && !fs::is_directory(current))
-                throw InstallError("На месте папки \"" + files::shownPath(textOf(target)) + "\" стоит файл");
+                throw InstallError("На месте папки \"" + shownOf(target) + "\" стоит файл");
             if (!present) {
                 checkParent(target);
                 journal.newFolders.push_back(textOf(relative));
@@ -306,7 +309,7 @@ Journal StagedInstall::plan() const {
             }
         } else {
             if (fs::is_directory(current))
-                throw InstallError("На месте файла \"" + files::shownPath(textOf(target)) + "\" стоит папка");
+                throw InstallError("На месте файла \"" + shownOf(target) + "\" стоит папка");
             checkParent(target);
             journal.files.push_back({textOf(relative), present});
         }
@@ -322,7 +325,7 @@ void StagedInstall::checkHeldFiles(const Journal& journal) const {
         if (!file.hadOld) continue;
         const fs::path target = package / pathOf(file.path);
         // Named as the user's file manager shows it: the user is to find the file's program.
-        const std::string shown = files::shownPath(textOf(target));
+        const std::string shown = shownOf(target);
         for (;;) {
             const std::error_code ec = checkMovable(shown);
             if (!ec) break;

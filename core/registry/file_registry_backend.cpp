@@ -1,5 +1,6 @@
 #include "registry/file_registry_backend.h"
 
+#include "platform/error_text.h"
 #include "platform/file_handle.h"
 #include "platform/files.h"
 #include "platform/fs_path.h"
@@ -19,6 +20,11 @@ namespace {
 
 std::string sectionPath(const std::string& section) { return std::string(kSoftwareKey) + "\\" + section; }
 
+// A file that is there but cannot be read, with the system's cause.
+RegistryError unreadable(const std::string& path, const std::error_code& ec) {
+    return RegistryError("Cannot read the registry file \"" + files::shownPath(path) + "\": " + files::errorText(ec));
+}
+
 bool missing(const std::error_code& ec) {
     return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
 }
@@ -34,7 +40,7 @@ void lockFor(const std::string& path, const std::string& section, std::chrono::m
         if (lock.tryLockExclusive(locked)) throw RegistryError("Failed to create key " + section);
         if (locked) return;
         if (std::chrono::steady_clock::now() >= deadline)
-            throw RegistryError("The registry file \"" + path + "\" is locked by another program; gave up after " +
+            throw RegistryError("The registry file \"" + files::shownPath(path) + "\" is locked by another program; gave up after " +
                                 std::to_string(wait.count() / 1000) + " s");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -61,7 +67,7 @@ RegFile& FileRegistryBackend::load() {
     // every other value. A path that is no file (a device, a pipe, a folder) is one too,
     // refused before anything is read: a device that never ends would fill the memory.
     if (missing(ec)) bytes.clear();
-    else if (ec) throw RegistryError("Cannot read the registry file \"" + path_ + "\": " + ec.message());
+    else if (ec) throw unreadable(path_, ec);
     return parsed(std::move(bytes), path_);
 }
 
@@ -91,12 +97,12 @@ void FileRegistryBackend::setValue(const std::string& section, const std::string
     unsigned mode = 0600;
     ec = old.openFileForReading(target);
     if (!ec) {
-        if (auto rc = files::readRest(old, bytes)) throw RegistryError("Cannot read the registry file \"" + target + "\": " + rc.message());
-        if (auto rc = old.permissions(mode)) throw RegistryError("Cannot read the registry file \"" + target + "\": " + rc.message());
+        if (auto rc = files::readRest(old, bytes)) throw unreadable(target, rc);
+        if (auto rc = old.permissions(mode)) throw unreadable(target, rc);
         // Read-only is the owner's word that nothing is to change there.
-        if ((mode & 0200) == 0) throw RegistryError("The registry file \"" + target + "\" is read-only");
+        if ((mode & 0200) == 0) throw RegistryError("The registry file \"" + files::shownPath(target) + "\" is read-only");
     } else if (!missing(ec)) {
-        throw RegistryError("Cannot read the registry file \"" + target + "\": " + ec.message());
+        throw unreadable(target, ec);
     }
     RegFile& file = parsed(std::move(bytes), target);
     file.set(sectionPath(section), name, value);
