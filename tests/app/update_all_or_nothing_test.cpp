@@ -55,6 +55,13 @@ void shareTheFirstEntrysData(UpdateFixture& u) {
     writeFile(u.inst.archivePath, bytes);
 }
 
+// The sample release with one more entry.
+void withEntry(UpdateFixture& u, const std::string& name) {
+    auto entries = upd::testing::sampleEntries();
+    entries.push_back({name, "an entry of its own", false});
+    u.inst.writeArchive(entries);
+}
+
 struct FailureCase {
     const char* name;
     void (*spoil)(UpdateFixture& u);
@@ -110,6 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
                         u.inst.writeArchive(entries);
                     },
                     {DialogResult::Abort}, "outside.txt"},
+        // Windows makes "top.dll." the file "top.dll": with other content, one entry would be lost.
+        FailureCase{"TwoEntriesOneFileOtherContent", [](UpdateFixture& u) { withEntry(u, "top.dll."); },
+                    {DialogResult::Abort}, "top.dll."},
         FailureCase{"TruncatedArchive",
                     [](UpdateFixture& u) {
                         const std::string bytes = readFile(u.inst.archivePath);
