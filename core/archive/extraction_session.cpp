@@ -241,6 +241,13 @@ void ExtractionSession::extractEntry(size_t index, const std::string& workName, 
     if (!options.CreateDirs) path.folders.clear();
     // A folder entry names the folder itself, with or without a separator at its end.
     if (item.isFolder() && options.CreateDirs && !path.leaf.empty()) path.folders.push_back(std::move(path.leaf));
+    const std::string& top = path.folders.empty() ? path.leaf : path.folders.front();
+    for (const std::string& reserved : a.ReservedNames())
+        if (!top.empty() && text::startsWithIgnoreCase(top, reserved))
+            throw EArchiveError::withText(native_error::kCannotCreateFile,
+                                          "Cannot create file \"" + fileName +
+                                              "\": the name is kept for the files beside the extracted ones",
+                                          a.Name());
     if (!item.isFolder()) claimLanding(path, fileName, item);
     std::string folderPath = base;
     for (const auto& f : path.folders) folderPath.append(f).push_back(kSep);

@@ -117,6 +117,19 @@ INSTANTIATE_TEST_SUITE_P(
                         u.inst.writeArchive(entries);
                     },
                     {DialogResult::Abort}, "outside.txt"},
+        // Entries named as the update's own files would be put in place and then removed as
+        // its bookkeeping, or would take the place of a file it keeps while it runs.
+        FailureCase{"JournalNamedEntry", [](UpdateFixture& u) { withEntry(u, ".update_3_2.journal"); },
+                    {DialogResult::Abort}, ".update_3_2.journal"},
+        FailureCase{"BackupNamedEntry", [](UpdateFixture& u) { withEntry(u, ".update_3_2.backup/top.dll"); },
+                    {DialogResult::Abort}, ".update_3_2.backup/top.dll"},
+        FailureCase{"StagingNamedEntryInOtherLetterCase",
+                    [](UpdateFixture& u) { withEntry(u, ".UPDATE_3_2.Staging/Кордеваль/readme.txt"); },
+                    {DialogResult::Abort}, ".UPDATE_3_2.Staging/Кордеваль/readme.txt"},
+        FailureCase{"JournalNamedEntryWithATrailingDot", [](UpdateFixture& u) { withEntry(u, ".update_3_2.journal."); },
+                    {DialogResult::Ignore}, ".update_3_2.journal."},
+        FailureCase{"LockNamedEntry", [](UpdateFixture& u) { withEntry(u, ".update_3_2.lock"); },
+                    {DialogResult::Abort}, ".update_3_2.lock"},
         // Windows makes "top.dll." the file "top.dll": with other content, one entry would be lost.
         FailureCase{"TwoEntriesOneFileOtherContent", [](UpdateFixture& u) { withEntry(u, "top.dll."); },
                     {DialogResult::Abort}, "top.dll."},

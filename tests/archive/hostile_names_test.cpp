@@ -46,12 +46,14 @@ protected:
         before_ = snapshot(root, out);
         TZipArchiver arc;
         openOn(arc, path);
+        arc.setReservedNames(reserved_);
         return extractAll(arc);
     }
     // Outside the base folder everything is as it was.
     void expectOutsideUntouched() { EXPECT_EQ(snapshot(root, out), before_); }
 
     std::map<std::string, std::string> before_;
+    std::vector<std::string> reserved_;
 };
 
 struct NameCase {
@@ -237,6 +239,46 @@ TEST_F(HostileNamesTest, EntriesWindowsMakesOneFileMustAgree) {
         EXPECT_EQ(natives, c.refused ? std::vector<int>{19} : std::vector<int>{});
         EXPECT_EQ(outFile(c.landsAt), c.content);
         EXPECT_EQ(outFile("ok.txt"), "fine");
+    }
+}
+
+// The caller keeps files of its own beside the extracted ones (the updater its journal,
+// backup and staging folders): an entry whose first name part begins as theirs does,
+// whatever its letter case or trailing dots, is refused and nothing of it is written.
+TEST_F(HostileNamesTest, NamesTheCallerKeepsAreRefused) {
+    reserved_ = {".update_3_2."};
+    struct Case {
+        std::string name;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {".update_3_2.journal", true},
+        {".update_3_2.journal.", true},
+        {".update_3_2.journal .", true},
+        {".UPDATE_3_2.JOURNAL", true},
+        {".update_3_2.backup/top.dll", true},
+        {".Update_3_2.Backup\\top.dll", true},
+        {".update_3_2.staging/a/b.txt", true},
+        {".update_3_2.staging/", true},
+        {"./.update_3_2.journal", true},
+        {".update_3_2.lock", true},
+        {".update_3_2.", false},  // stored as ".update_3_2", no name of the caller's
+        {".update_3_2", false},
+        {"x.update_3_2.journal", false},
+        {"sub/.update_3_2.journal", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        const auto natives = extract({{{.name = c.name, .data = "entry"}, {.name = "ok.txt", .data = "fine"}}});
+        expectOutsideUntouched();
+        if (c.refused) {
+            EXPECT_EQ(natives, std::vector<int>{19});
+            EXPECT_EQ(listOut(), std::vector<std::string>{"ok.txt"});
+        } else {
+            EXPECT_TRUE(natives.empty());
+        }
     }
 }
 
