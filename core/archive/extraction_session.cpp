@@ -246,7 +246,7 @@ void ExtractionSession::extractEntry(size_t index, const std::string& workName, 
         if (!top.empty() && text::startsWithIgnoreCase(top, reserved))
             throw EArchiveError::withText(native_error::kCannotCreateFile,
                                           "Cannot create file \"" + fileName +
-                                              "\": the name is kept for the files beside the extracted ones",
+                                              "\": the name is reserved for the program's own files",
                                           a.Name());
     if (!item.isFolder()) claimLanding(path, fileName, item);
     std::string folderPath = base;
