@@ -1,5 +1,6 @@
 #include "app/entry_ledger.h"
 
+#include "archive/output_folder.h"
 #include "platform/fs_path.h"
 #include "ui/display_text.h"
 
@@ -38,8 +39,6 @@ std::unordered_set<std::string> stagedNames(const std::string& staging) {
 
 const char* const kWrongPassword = "пароль архива не подошёл";
 
-bool isSeparator(char c) { return c == '/' || c == static_cast<char>(fs::path::preferred_separator); }
-
 } // namespace
 
 void EntryLedger::start(std::string stagingFolder, size_t expected) {
@@ -69,10 +68,12 @@ void EntryLedger::failed(const std::string& entry, const std::string& cause) {
 std::optional<std::string> EntryLedger::problem() const {
     const std::unordered_set<std::string> staged = stagedNames(staging_);
     const auto arrived = [&](const std::string& entry) {
-        std::string_view name = entry;
-        while (!name.empty() && isSeparator(name.back())) name.remove_suffix(1);
-        // A name the listing spells otherwise (letter case, a doubled separator) is looked at.
-        return staged.count(std::string(name)) > 0 || arrivedAt(staging_ + entry);
+        // Where the entry landed: its name parts as Windows stores them, for an entry
+        // "Иванов И.И./снимок.txt" the file "Иванов И.И/снимок.txt".
+        const std::optional<std::string> landed = landingPath(entry);
+        if (!landed) return false;
+        // A name the listing spells otherwise (letter case) is looked at.
+        return staged.count(*landed) > 0 || arrivedAt(staging_ + *landed);
     };
     size_t arrivedCount = 0;
     std::vector<std::pair<std::string, std::string>> problems;  // entry, cause; in order

@@ -258,6 +258,7 @@ bool TfmMain::CopyRes(const std::string& programm_path) {
             const auto unpacking = disableDuringUnpack(busy_, Button1, Button3);
             Archiver.setFileName(archivePath);
             Archiver.setPassword(kUpdateArchivePassword);
+            Archiver.setReservedNames({install::kOwnNamesPrefix});
             Archiver.OpenArchive();
             // Entries past a cut or damage are missing from a rebuilt list: the release would
             // not be whole.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archive/archive_error.h"
 #include "archive/archive_file.h"
@@ -65,6 +66,11 @@ public:
     void setOpenCorruptedArchives(bool v) { FOpenCorruptedArchives = v; }
     bool ExtractCorruptedFiles() const { return FExtractCorruptedFiles; }
     void setExtractCorruptedFiles(bool v) { FExtractCorruptedFiles = v; }
+    // Beginnings of names the caller keeps for its own files beside the extracted ones: an
+    // entry whose first name part, as stored, begins with one of them (letter case aside)
+    // is refused, as it would take the place of such a file.
+    const std::vector<std::string>& ReservedNames() const { return FReservedNames; }
+    void setReservedNames(std::vector<std::string> prefixes) { FReservedNames = std::move(prefixes); }
     TSpanningMode SpanningMode() const { return FSpanningMode; }
     uint16_t FileOpenMode() const { return FFileOpenMode; }
 
@@ -139,6 +145,7 @@ private:
     TSpanningMode FSpanningMode = TSpanningMode::smNone;
     bool FOpenCorruptedArchives = true;
     bool FExtractCorruptedFiles = false;
+    std::vector<std::string> FReservedNames;
     Dialogs* FDialogs = nullptr;
 
     // The extraction running (innermost, when a handler started another), and what the

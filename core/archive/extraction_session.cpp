@@ -14,6 +14,7 @@
 #include "archive/user_requests.h"
 #include "platform/files.h"
 #include "platform/error_text.h"
+#include "platform/text.h"
 
 namespace upd {
 namespace {
@@ -112,6 +113,7 @@ void ExtractionSession::run(long onlyIndex) {
             if (list[i].Tagged) ++processedCount_;
     }
     cancel_ = false;
+    landed_.clear();
 
     const size_t first = onlyIndex >= 0 ? static_cast<size_t>(onlyIndex) : 0;
     const size_t last = onlyIndex >= 0 ? first + 1 : list.ItemCount();
@@ -196,6 +198,34 @@ bool ExtractionSession::writeRequest(files::FileHandle& file, const uint8_t* dat
     }
 }
 
+// Names that differ only in letter case or in trailing dots and spaces are one file on
+// Windows: two such entries are written alike everywhere, and refused when the second would
+// replace the first with other content. The same name twice is the archive's own later copy
+// of the entry and replaces the earlier one, as extraction always has.
+void ExtractionSession::claimLanding(const EntryPath& path, const std::string& fileName, const TDirItem& item) {
+    std::string key;
+    for (const std::string& folder : path.folders) {
+        text::appendFoldedCase(key, folder);
+        key.push_back('/');
+    }
+    text::appendFoldedCase(key, path.leaf);
+    // An AES entry of the second kind stores no checksum: its content cannot be told.
+    const bool checksumKnown = !(item.isAes() && item.CentralDir.crc32 == 0);
+    const Landing mine{fileName, item.CentralDir.crc32, item.uncompressedSize(), checksumKnown};
+    auto [it, added] = landed_.try_emplace(std::move(key), mine);
+    if (added) return;
+    Landing& first = it->second;
+    if (first.name == fileName) {
+        first = mine;
+        return;
+    }
+    if (first.checksumKnown && mine.checksumKnown && first.crc32 == mine.crc32 && first.size == mine.size) return;
+    throw EArchiveError::withText(native_error::kCannotCreateFile,
+                                  "Cannot create file \"" + fileName + "\": Windows makes it the same file as \"" +
+                                      first.name + "\", whose content differs",
+                                  s_.archiver.Name());
+}
+
 void ExtractionSession::extractEntry(size_t index, const std::string& workName, const std::string& base) {
     TBaseArchiver& a = s_.archiver;
     const TArchiveOptions& options = a.Options();
@@ -204,28 +234,38 @@ void ExtractionSession::extractEntry(size_t index, const std::string& workName, 
     std::string fileName = workName;
     if (a.OnExtractFile) a.OnExtractFile(a, fileName, fileAttr, item.Comment);
 
-    auto path = splitEntryPath(fileName);
-    if (!path)
+    const auto split = splitEntryPath(fileName);
+    if (!split)
         throw EArchiveError::withText(native_error::kCannotCreateFile,
                                       "Cannot create file \"" + fileName + "\": the name leads outside the base folder",
                                       a.Name());
-    std::string_view why = unportableNamePart(path->leaf);
-    for (size_t i = 0; why.empty() && i < path->folders.size(); ++i) why = unportableNamePart(path->folders[i]);
+    std::string_view why = unportableNamePart(split->leaf);
+    for (size_t i = 0; why.empty() && i < split->folders.size(); ++i) why = unportableNamePart(split->folders[i]);
     if (!why.empty())
         throw EArchiveError::withText(native_error::kCannotCreateFile,
                                       "Cannot create file \"" + fileName + "\": Windows cannot hold the name: " +
                                           std::string(why),
                                       a.Name());
-    if (!options.CreateDirs) path->folders.clear();
+    // Each part as Windows makes it, here as there: "Иванов И.И./" is the folder "Иванов И.И".
+    EntryPath path = storedEntryPath(*split);
+    if (!options.CreateDirs) path.folders.clear();
     // A folder entry names the folder itself, with or without a separator at its end.
-    if (item.isFolder() && options.CreateDirs && !path->leaf.empty()) path->folders.push_back(std::move(path->leaf));
+    if (item.isFolder() && options.CreateDirs && !path.leaf.empty()) path.folders.push_back(std::move(path.leaf));
+    const std::string& top = path.folders.empty() ? path.leaf : path.folders.front();
+    for (const std::string& reserved : a.ReservedNames())
+        if (!top.empty() && text::startsWithIgnoreCase(top, reserved))
+            throw EArchiveError::withText(native_error::kCannotCreateFile,
+                                          "Cannot create file \"" + fileName +
+                                              "\": the name is reserved for the program's own files",
+                                          a.Name());
+    if (!item.isFolder()) claimLanding(path, fileName, item);
     std::string folderPath = base;
-    for (const auto& f : path->folders) folderPath.append(f).push_back(kSep);
+    for (const auto& f : path.folders) folderPath.append(f).push_back(kSep);
 
     FolderFailure folderFailure = FolderFailure::None;
     std::error_code folderCause;
     const files::FolderHandle* folder =
-        output_.open(base, path->folders, options.CreateDirs, folderFailure, folderCause);
+        output_.open(base, path.folders, options.CreateDirs, folderFailure, folderCause);
     if (!folder) {
         if (folderFailure == FolderFailure::Escapes)
             throw EArchiveError::withText(
@@ -233,21 +273,21 @@ void ExtractionSession::extractEntry(size_t index, const std::string& workName, 
                 "Cannot create file \"" + fileName + "\": a symbolic link in its path leads outside the base folder",
                 a.Name());
         if (options.CreateDirs) throw cannotMake(native_error::kCannotCreateDir, folderPath, folderCause, a.Name());
-        throw cannotMake(native_error::kCannotCreateFile, folderPath + path->leaf, folderCause, a.Name());
+        throw cannotMake(native_error::kCannotCreateFile, folderPath + path.leaf, folderCause, a.Name());
     }
 
     if (ahead_) ahead_->setFolder(output_.base());
 
     if (item.isFolder()) return;
 
-    std::string destination = folderPath + path->leaf;
+    std::string destination = folderPath + path.leaf;
     auto cannotCreate = [&](std::error_code cause = {}) {
         return cannotMake(native_error::kCannotCreateFile, destination, cause, a.Name());
     };
-    if (path->leaf.empty()) throw cannotCreate();
+    if (path.leaf.empty()) throw cannotCreate();
 
     const files::FolderHandle* targetDir = folder;
-    std::string leaf = path->leaf;
+    std::string leaf = path.leaf;
     files::FolderHandle chosenDir;  // a folder the overwrite question chose
 
     // The file is made with its final permissions; only bits the creation mask would drop

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "archive/output_folder.h"
 
@@ -53,6 +54,7 @@ public:
 private:
     class EntryRun;
     void extractEntry(size_t index, const std::string& workName, const std::string& base);
+    void claimLanding(const EntryPath& path, const std::string& fileName, const TDirItem& item);
     bool progressEvents(const TDirItem& item, const std::string& workName, int64_t done, int64_t total);
     bool writeRequest(files::FileHandle& file, const uint8_t* data, size_t n, uint64_t offset);
 
@@ -62,6 +64,15 @@ private:
     int processedNo_ = 0;
     int processedCount_ = 0;
     bool cancel_ = false;
+
+    // The first entry of this call to land on each file, by its folded path below the base.
+    struct Landing {
+        std::string name;
+        uint32_t crc32 = 0;
+        uint64_t size = 0;
+        bool checksumKnown = true;
+    };
+    std::unordered_map<std::string, Landing> landed_;
 };
 
 } // namespace upd

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "archive/portable_name.h"
 #include "platform/files.h"
 #include "platform/fs_path.h"
 
@@ -37,6 +38,28 @@ std::optional<EntryPath> splitEntryPath(std::string_view name) {
     if (path.leaf == "..") return std::nullopt;
     if (path.leaf == ".") path.leaf.clear();
     return path;
+}
+
+EntryPath storedEntryPath(EntryPath path) {
+    for (std::string& folder : path.folders) folder = std::string(storedNamePart(folder));
+    path.leaf = std::string(storedNamePart(path.leaf));
+    return path;
+}
+
+std::optional<std::string> landingPath(std::string_view name) {
+    const std::optional<EntryPath> split = splitEntryPath(name);
+    if (!split) return std::nullopt;
+    const EntryPath path = storedEntryPath(*split);
+    std::string joined;
+    for (const std::string& folder : path.folders) {
+        if (!joined.empty()) joined.push_back(files::kSeparator);
+        joined += folder;
+    }
+    if (!path.leaf.empty()) {
+        if (!joined.empty()) joined.push_back(files::kSeparator);
+        joined += path.leaf;
+    }
+    return joined;
 }
 
 unsigned defaultFileMode() { return 0666 & ~files::creationMask(); }

@@ -27,6 +27,15 @@ struct EntryPath {
 // or a zero byte.
 std::optional<EntryPath> splitEntryPath(std::string_view name);
 
+// The path with every part as Windows stores it (storedNamePart): where the entry lands on
+// every platform. A part left empty is the caller's to refuse before.
+EntryPath storedEntryPath(EntryPath path);
+
+// Where the entry named `name` lands below the base folder, its parts as stored and joined
+// with the platform's separator ("" for the base folder itself); none when the name would
+// lead outside.
+std::optional<std::string> landingPath(std::string_view name);
+
 // How a folder could not be made.
 enum class FolderFailure { None, Escapes, CannotCreate };
 

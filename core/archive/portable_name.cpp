@@ -32,6 +32,11 @@ bool isDeviceName(std::string_view part) {
 
 } // namespace
 
+std::string_view storedNamePart(std::string_view part) {
+    while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.remove_suffix(1);
+    return part;
+}
+
 std::string_view unportableNamePart(std::string_view part) {
     for (char c : part) {
         const auto byte = static_cast<unsigned char>(c);
@@ -45,9 +50,10 @@ std::string_view unportableNamePart(std::string_view part) {
             break;
         }
     }
-    if (!part.empty() && (part.back() == '.' || part.back() == ' '))
-        return "a part of it ends with a dot or a space, which Windows drops";
-    if (isDeviceName(part)) return "a part of it is a device name";
+    const std::string_view stored = storedNamePart(part);
+    if (!part.empty() && stored.empty())
+        return "a part of it is nothing but dots and spaces, which Windows drops";
+    if (isDeviceName(stored)) return "a part of it is a device name";
     return {};
 }
 

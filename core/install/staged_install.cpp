@@ -7,7 +7,6 @@
 #include "platform/folder_handle.h"
 #include "platform/fs_path.h"
 #include "platform/replace_file.h"
-#include "platform/text.h"
 
 #include <chrono>
 #include <filesystem>
@@ -290,10 +289,6 @@ Journal StagedInstall::plan() const {
             throw InstallError("Неожиданный объект в папке обновления: \"" + shownOf(it->path()) +
                                "\"");
         if (newFolderDepth >= 0) continue;
-        // Put in place, it would take the running update's lock file away from under it. One
-        // name on every platform: the archive is made for Windows, where case makes no other.
-        if (it.depth() == 0 && text::equalsIgnoreCase(textOf(it->path().filename()), kLockFile))
-            throw InstallError("Имя \"" + textOf(it->path().filename()) + "\" в архиве обновления занято программой обновления");
 
         const fs::path relative = it->path().lexically_relative(staging);
         const fs::path target = package / relative;

@@ -26,6 +26,14 @@ inline constexpr const char* kBackupFolder = ".update_3_2.backup";
 inline constexpr const char* kJournalFile = ".update_3_2.journal";
 // Held by the run that works in the package folder (see package_lock.h).
 inline constexpr const char* kLockFile = ".update_3_2.lock";
+// Every name the update keeps in the package folder begins with this (on Windows in any
+// letter case): an archive's entry may not take one, or the update would put it there and then
+// remove it as its own.
+inline constexpr const char* kOwnNamesPrefix = ".update_3_2.";
+static_assert(std::string_view(kStagingFolder).starts_with(kOwnNamesPrefix) &&
+              std::string_view(kBackupFolder).starts_with(kOwnNamesPrefix) &&
+              std::string_view(kJournalFile).starts_with(kOwnNamesPrefix) &&
+              std::string_view(kLockFile).starts_with(kOwnNamesPrefix));
 
 // Why the commit gave up on a file another program holds open, naming the file.
 std::string heldFileMessage(const std::string& file);

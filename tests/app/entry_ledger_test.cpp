@@ -92,6 +92,17 @@ TEST(EntryLedger, TellsWhetherEveryEntryArrivedAndNamesTheFirstThatDidNot) {
          "Распаковано файлов: 1 из 2"},
         {"a name spelled otherwise than the listing is looked at", {"doc/b.txt"}, 1,
          [](EntryLedger& l) { l.ended("doc//b.txt"); }, std::nullopt},
+        {"an entry lands under its name parts as Windows stores them",
+         {"Фото/", "Фото/Иванов И.И/", "Фото/Иванов И.И/снимок.txt", "c.txt"}, 3,
+         [](EntryLedger& l) {
+             l.ended("Фото/Иванов И.И./");
+             l.ended("Фото/Иванов И.И./снимок.txt");
+             l.ended("c.txt. ");
+         },
+         std::nullopt},
+        {"a name stored otherwise still has to arrive", {"Фото/"}, 1,
+         [](EntryLedger& l) { l.ended("Фото/Иванов И.И./снимок.txt"); },
+         "Файл \"Фото/Иванов И.И./снимок.txt\" не распакован: пароль архива не подошёл"},
     };
     for (const LedgerCase& c : cases) {
         SCOPED_TRACE(c.name);

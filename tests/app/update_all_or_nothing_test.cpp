@@ -58,6 +58,13 @@ void shareTheFirstEntrysData(UpdateFixture& u) {
     writeFile(u.inst.archivePath, bytes);
 }
 
+// The sample release with one more entry.
+void withEntry(UpdateFixture& u, const std::string& name) {
+    auto entries = upd::testing::sampleEntries();
+    entries.push_back({name, "an entry of its own", false});
+    u.inst.writeArchive(entries);
+}
+
 struct FailureCase {
     const char* name;
     void (*spoil)(UpdateFixture& u);
@@ -113,21 +120,24 @@ INSTANTIATE_TEST_SUITE_P(
                         u.inst.writeArchive(entries);
                     },
                     {DialogResult::Abort}, "outside.txt"},
-        // Put in place, it would be the running update's lock file (see package_lock_test).
-        FailureCase{"EntryNamedAsTheLockFile",
-                    [](UpdateFixture& u) {
-                        auto entries = upd::testing::sampleEntries();
-                        entries.push_back({".update_3_2.lock", "x", false});
-                        u.inst.writeArchive(entries);
-                    },
-                    {}, ".update_3_2.lock"},
-        FailureCase{"EntryNamedAsTheLockFileInCapitals",
-                    [](UpdateFixture& u) {
-                        auto entries = upd::testing::sampleEntries();
-                        entries.push_back({".UPDATE_3_2.Lock", "x", false});
-                        u.inst.writeArchive(entries);
-                    },
-                    {}, ".UPDATE_3_2.Lock"},
+        // Entries named as the update's own files would be put in place and then removed as
+        // its bookkeeping, or would take the place of a file it keeps while it runs.
+        FailureCase{"JournalNamedEntry", [](UpdateFixture& u) { withEntry(u, ".update_3_2.journal"); },
+                    {DialogResult::Abort}, ".update_3_2.journal"},
+        FailureCase{"BackupNamedEntry", [](UpdateFixture& u) { withEntry(u, ".update_3_2.backup/top.dll"); },
+                    {DialogResult::Abort}, ".update_3_2.backup/top.dll"},
+        FailureCase{"StagingNamedEntryInOtherLetterCase",
+                    [](UpdateFixture& u) { withEntry(u, ".UPDATE_3_2.Staging/Кордеваль/readme.txt"); },
+                    {DialogResult::Abort}, ".UPDATE_3_2.Staging/Кордеваль/readme.txt"},
+        FailureCase{"JournalNamedEntryWithATrailingDot", [](UpdateFixture& u) { withEntry(u, ".update_3_2.journal."); },
+                    {DialogResult::Ignore}, ".update_3_2.journal."},
+        FailureCase{"LockNamedEntry", [](UpdateFixture& u) { withEntry(u, ".update_3_2.lock"); },
+                    {DialogResult::Abort}, ".update_3_2.lock"},
+        FailureCase{"LockNamedEntryInCapitals", [](UpdateFixture& u) { withEntry(u, ".UPDATE_3_2.Lock"); },
+                    {DialogResult::Abort}, ".UPDATE_3_2.Lock"},
+        // Windows makes "top.dll." the file "top.dll": with other content, one entry would be lost.
+        FailureCase{"TwoEntriesOneFileOtherContent", [](UpdateFixture& u) { withEntry(u, "top.dll."); },
+                    {DialogResult::Abort}, "top.dll."},
         FailureCase{"TruncatedArchive",
                     [](UpdateFixture& u) {
                         const std::string bytes = readFile(u.inst.archivePath);

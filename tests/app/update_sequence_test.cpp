@@ -285,3 +285,29 @@ TEST(UpdateSequence, ANameWithALineBreakCannotForgeALogLine) {
 }
 
 } // namespace
+
+namespace {
+
+// Russian names carry initials: a folder "Иванов И.И." is made as "Иванов И.И", as Windows
+// makes it, and the update installs it under that name on every platform; the log shows the
+// entry as the archive names it. A second entry naming the same file with the same content
+// is no conflict.
+TEST(UpdateSequence, AFolderNameEndingWithADotInstallsAsWindowsStoresIt) {
+    auto entries = upd::testing::sampleEntries();
+    entries.push_back({"Фото/Иванов И.И./", "", false});
+    entries.push_back({"Фото/Иванов И.И./снимок.txt", "снимок", true});
+    entries.push_back({"Фото/Иванов И.И/снимок.txt", "снимок", false});
+    UpdateFixture u;
+    u.inst.writeArchive(entries);
+    ASSERT_TRUE(u.press());
+
+    std::vector<std::string> logged = kSampleLog;
+    logged.insert(logged.end(), {"Фото/Иванов И.И./", "Фото/Иванов И.И./снимок.txt", "Фото/Иванов И.И/снимок.txt"});
+    EXPECT_EQ(u.log(), successLog(u.inst.packageFolder, logged));
+    EXPECT_EQ(u.form().lastUpdateOutcome, UpdateOutcome::Success);
+    EXPECT_EQ(readFile(u.inst.packageFolder + "Фото/Иванов И.И/снимок.txt"), "снимок");
+    EXPECT_FALSE(fs::exists(u.inst.packageFolder + "Фото/Иванов И.И."));
+    EXPECT_EQ(u.f.registryValue("mirela", "ProgrammVersion"), "3.2");
+}
+
+} // namespace

@@ -46,12 +46,14 @@ protected:
         before_ = snapshot(root, out);
         TZipArchiver arc;
         openOn(arc, path);
+        arc.setReservedNames(reserved_);
         return extractAll(arc);
     }
     // Outside the base folder everything is as it was.
     void expectOutsideUntouched() { EXPECT_EQ(snapshot(root, out), before_); }
 
     std::map<std::string, std::string> before_;
+    std::vector<std::string> reserved_;
 };
 
 struct NameCase {
@@ -85,14 +87,19 @@ TEST_F(HostileNamesTest, EveryNameStaysInsideOrIsRefused) {
         {"dot segments", "./a/./b/./c.txt", "", false, "a/b/c.txt"},
         {"backslash separators", "a\\b\\c.txt", "", false, "a/b/c.txt"},
         {"dots inside a name", "a/..b/c..txt", "", false, "a/..b/c..txt"},
-        // Names Windows cannot hold are refused on every platform, so that one archive
-        // gives the same tree everywhere.
+        // Names Windows cannot hold are refused on every platform, and names it alters are
+        // altered alike, so that one archive gives the same tree everywhere.
         {"three dots, which Windows cuts to nothing", ".../c.txt", "", false, ""},
+        {"dots and spaces, which Windows cuts to nothing", "a/. ./c.txt", "", false, ""},
+        {"parent with a trailing space", "a/.. /c.txt", "", false, ""},
         {"colon inside a folder name", "a/c:x.txt", "", false, ""},
         {"colon naming a data stream", "a.txt:stream", "", false, ""},
-        {"trailing dot", "a/b./c.txt", "", false, ""},
-        {"trailing space", "c.txt ", "", false, ""},
+        {"trailing dot of a folder, dropped as Windows does", "a/b./c.txt", "", false, "a/b/c.txt"},
+        {"trailing space of a file, dropped as Windows does", "c.txt ", "", false, "c.txt"},
+        {"initials in a folder name", "Фото/Иванов И.И./снимок.txt", "", true, "Фото/Иванов И.И/снимок.txt"},
+        {"trailing dots and spaces of every part", "a. /b ./c. .", "", false, "a/b/c"},
         {"device name", "CON", "", false, ""},
+        {"device name with a trailing dot", "con.", "", false, ""},
         {"device name with an extension", "sub/nul.txt", "", false, ""},
         {"device name as a folder", "Lpt1/c.txt", "", false, ""},
         {"device name in the Unicode block", "innocent.txt", "папка/aux.log", false, ""},
@@ -193,6 +200,86 @@ TEST_F(HostileNamesTest, CollidingEntriesLoseNothing) {
     EXPECT_EQ(outFile("folder/inner.txt"), "inner");
     EXPECT_EQ(outFile("same.txt"), "second");
     EXPECT_EQ(listOut(), (std::vector<std::string>{"folder", "folder/inner.txt", "keep.txt", "same.txt"}));
+}
+
+// Names that Windows makes one file (letter case, trailing dots and spaces) are one file
+// everywhere: two entries that agree in content may both land there, two that do not are
+// refused at the second, which leaves the first in place.
+TEST_F(HostileNamesTest, EntriesWindowsMakesOneFileMustAgree) {
+    struct Case {
+        std::string label;
+        TestEntry first, second;
+        std::string landsAt;
+        std::string content;  // what it holds in the end
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"trailing dot, same content", {.name = "a.", .data = "same"}, {.name = "a", .data = "same"}, "a", "same", false},
+        {"trailing dot of a folder, same content",
+         {.name = "Иванов И.И./x.txt", .data = "same", .utf8Flag = true},
+         {.name = "Иванов И.И/x.txt", .data = "same", .utf8Flag = true}, "Иванов И.И/x.txt", "same", false},
+        {"trailing dot, other content", {.name = "a.", .data = "first"}, {.name = "a", .data = "second"}, "a", "first",
+         true},
+        {"trailing space and dot, other content", {.name = "b ", .data = "first"}, {.name = "b.", .data = "second"}, "b",
+         "first", true},
+        {"trailing dot of a folder, other content", {.name = "d./x.txt", .data = "first"},
+         {.name = "d/x.txt", .data = "second"}, "d/x.txt", "first", true},
+        {"letter case and a trailing dot, other content", {.name = "Doc.txt", .data = "first"},
+         {.name = "DOC.TXT.", .data = "second"}, "Doc.txt", "first", true},
+        {"letter case, other content", {.name = "Папка/Файл.txt", .data = "first", .utf8Flag = true},
+         {.name = "ПАПКА/файл.txt", .data = "second", .utf8Flag = true}, "Папка/Файл.txt", "first", true},
+        {"same size, other content", {.name = "e", .data = "abcd"}, {.name = "e.", .data = "abce"}, "e", "abcd", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        const auto natives = extract({{c.first, c.second, {.name = "ok.txt", .data = "fine"}}});
+        expectOutsideUntouched();
+        EXPECT_EQ(natives, c.refused ? std::vector<int>{19} : std::vector<int>{});
+        EXPECT_EQ(outFile(c.landsAt), c.content);
+        EXPECT_EQ(outFile("ok.txt"), "fine");
+    }
+}
+
+// The caller keeps files of its own beside the extracted ones (the updater its journal,
+// backup and staging folders): an entry whose first name part begins as theirs does,
+// whatever its letter case or trailing dots, is refused and nothing of it is written.
+TEST_F(HostileNamesTest, NamesTheCallerKeepsAreRefused) {
+    reserved_ = {".update_3_2."};
+    struct Case {
+        std::string name;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {".update_3_2.journal", true},
+        {".update_3_2.journal.", true},
+        {".update_3_2.journal .", true},
+        {".UPDATE_3_2.JOURNAL", true},
+        {".update_3_2.backup/top.dll", true},
+        {".Update_3_2.Backup\\top.dll", true},
+        {".update_3_2.staging/a/b.txt", true},
+        {".update_3_2.staging/", true},
+        {"./.update_3_2.journal", true},
+        {".update_3_2.lock", true},
+        {".update_3_2.", false},  // stored as ".update_3_2", no name of the caller's
+        {".update_3_2", false},
+        {"x.update_3_2.journal", false},
+        {"sub/.update_3_2.journal", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        const auto natives = extract({{{.name = c.name, .data = "entry"}, {.name = "ok.txt", .data = "fine"}}});
+        expectOutsideUntouched();
+        if (c.refused) {
+            EXPECT_EQ(natives, std::vector<int>{19});
+            EXPECT_EQ(listOut(), std::vector<std::string>{"ok.txt"});
+        } else {
+            EXPECT_TRUE(natives.empty());
+        }
+    }
 }
 
 } // namespace
