@@ -57,6 +57,7 @@ std::error_code FileHandle::openFileForReading(const std::string& path) noexcept
     if (!file.isOpen()) return lastError();
     struct stat st {};
     if (::fstat(file.native_, &st) != 0) return lastError();
+    if (S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
     if (!S_ISREG(st.st_mode)) return notARegularFile();
     const int flags = ::fcntl(file.native_, F_GETFL);
     if (flags < 0 || ::fcntl(file.native_, F_SETFL, flags & ~O_NONBLOCK) != 0) return lastError();

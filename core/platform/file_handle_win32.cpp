@@ -91,7 +91,7 @@ std::error_code FileHandle::openFileForReading(const std::string& path) noexcept
     if (type != FILE_TYPE_DISK) return notARegularFile();
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handleOf(file.native_), &info)) return lastError();
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return notARegularFile();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::make_error_code(std::errc::is_a_directory);
     *this = std::move(file);
     return {};
 }

@@ -102,7 +102,7 @@ TEST(EntryLedger, TellsWhetherEveryEntryArrivedAndNamesTheFirstThatDidNot) {
          std::nullopt},
         {"a name stored otherwise still has to arrive", {"Фото/"}, 1,
          [](EntryLedger& l) { l.ended("Фото/Иванов И.И./снимок.txt"); },
-         "Файл \"Фото/Иванов И.И./снимок.txt\" не распакован: пароль архива не подошёл"},
+         "Файл \"Фото/Иванов И.И./снимок.txt\" не распакован: файл не записан"},
     };
     for (const LedgerCase& c : cases) {
         SCOPED_TRACE(c.name);

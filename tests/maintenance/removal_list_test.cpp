@@ -61,7 +61,7 @@ TEST_F(MaintenanceTest, ReadRemovalListOfAMissingFileThrows) {
     const Case cases[] = {
 #ifdef _WIN32
         {"missing", str(root) + "/missing.txt", ERROR_FILE_NOT_FOUND},
-        {"a folder", str(root), ERROR_INVALID_FUNCTION},  // opened, then refuses to be read
+        {"a folder", str(root), ERROR_ACCESS_DENIED},  // what Windows says of a folder opened as a file
 #else
         {"missing", str(root) + "/missing.txt", ENOENT},
         {"a folder", str(root), EISDIR},

@@ -79,7 +79,8 @@ TEST(FileHandle, OnlyARegularFileIsReadWhole) {
     TempDir dir;
     writeFile(dir / "file", "0123456789");
     std::filesystem::create_directory(dir / "folder");
-    std::vector<std::string> refused = {(dir / "folder").string()};
+    const std::string folder = (dir / "folder").string();
+    std::vector<std::string> refused;
 #ifdef _WIN32
     refused.push_back("NUL");
 #else
@@ -89,13 +90,18 @@ TEST(FileHandle, OnlyARegularFileIsReadWhole) {
     std::filesystem::create_symlink(dir / "file", dir / "link to file");
     refused.insert(refused.end(), {"/dev/zero", fifo, (dir / "link to fifo").string()});
 #endif
+    refused.push_back(folder);
     for (const std::string& path : refused) {
         SCOPED_TRACE(path);
+        // A folder is told for what it is, in the system's own words; anything else that is no file
+        // is refused as such.
+        const std::error_code expected =
+            path == folder ? std::make_error_code(std::errc::is_a_directory) : notARegularFile();
         std::string bytes = "left over";
-        EXPECT_EQ(readWholeFile(path, bytes), notARegularFile());
+        EXPECT_EQ(readWholeFile(path, bytes), expected);
         EXPECT_TRUE(bytes.empty());
         FileHandle file;
-        EXPECT_EQ(file.openFileForReading(path), notARegularFile());
+        EXPECT_EQ(file.openFileForReading(path), expected);
         EXPECT_FALSE(file.isOpen());
     }
     EXPECT_EQ(notARegularFile().message(), "not a regular file");

@@ -1,6 +1,8 @@
 // The registry file of --registry on both platforms: a value written into a file that exists
 // replaces the file in one step. Windows replaces no file that is still open, so the backend
 // must have let go of the old file by then.
+#include "platform/error_text.h"
+#include "platform/files.h"
 #include "registry/file_registry_backend.h"
 #include "registry/installation_registry.h"
 #include "support/temp_dir.h"
@@ -61,7 +63,10 @@ TEST(RegistryFile, ANameThatIsNoFileIsRefusedAtOnce) {
             registry.Read("mirela", "ProgrammVersion", "");
             ADD_FAILURE() << "read";
         } catch (const RegistryError& e) {
-            EXPECT_NE(std::string(e.what()).find("\"" + c.path + "\": not a regular file"), std::string::npos)
+            const std::string cause = c.path == (dir / "folder").string()
+                                          ? files::errorText(std::make_error_code(std::errc::is_a_directory))
+                                          : "not a regular file";
+            EXPECT_NE(std::string(e.what()).find("\"" + files::shownPath(c.path) + "\": " + cause), std::string::npos)
                 << e.what();
         }
         if (c.write) {
