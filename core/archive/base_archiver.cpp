@@ -118,9 +118,8 @@ void TBaseArchiver::ExtractFiles(const std::string& fileMask, int searchAttr, co
 void TBaseArchiver::extract(long onlyIndex) {
     if (!buffers_) buffers_ = std::make_unique<DecodeBuffers>();
     ExtractionSession session({*this, *FCompressedStream, *DMHandle_, *buffers_, FCurrentDir,
-                               [this](files::FileHandle& file, const uint8_t* data, size_t n, uint64_t offset) {
-                                   return writeOutput(file, data, n, offset);
-                               },
+                               [this](files::FileHandle& file, const uint8_t* data, size_t n, uint64_t offset,
+                                      std::error_code& cause) { return writeOutput(file, data, n, offset, cause); },
                                decodeAhead_});
     // While it runs, a handler may close the archive (which cancels) or read the counts.
     struct Running {
@@ -149,9 +148,10 @@ int TBaseArchiver::ProcessedFileCount() const {
     return running_ ? running_->processedFileCount() : lastProcessedCount_;
 }
 
-size_t TBaseArchiver::writeOutput(files::FileHandle& file, const uint8_t* data, size_t n, uint64_t offset) {
+size_t TBaseArchiver::writeOutput(files::FileHandle& file, const uint8_t* data, size_t n, uint64_t offset,
+                                  std::error_code& cause) {
     size_t done = 0;
-    file.writeAllAt(offset, std::string_view(reinterpret_cast<const char*>(data), n), &done);
+    cause = file.writeAllAt(offset, std::string_view(reinterpret_cast<const char*>(data), n), &done);
     return done;
 }
 

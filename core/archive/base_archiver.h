@@ -115,11 +115,13 @@ public:
     TNotifyEvent AfterOpen;
 
 protected:
-    // Writes to an output file at `offset`; returns how many bytes were written (fewer
-    // means the device is full). Overridden by tests to simulate a full disk. Called on the
-    // caller's thread only; large entries decoded ahead are written by their worker, which
+    // Writes to an output file at `offset`; returns how many bytes were written. Fewer with
+    // no `cause`, or with the system's no-space error, means the device is full; any other
+    // `cause` is the file's own failure. Overridden by tests to simulate a full disk. Called on
+    // the caller's thread only; large entries decoded ahead are written by their worker, which
     // comes here only for a write that fell short.
-    virtual size_t writeOutput(files::FileHandle& file, const uint8_t* data, size_t n, uint64_t offset);
+    virtual size_t writeOutput(files::FileHandle& file, const uint8_t* data, size_t n, uint64_t offset,
+                               std::error_code& cause);
 
     // Large entries are decoded ahead by workers unless this is off; off, every entry is
     // decoded on the caller's thread alone (the reference the tests compare with).

@@ -75,14 +75,15 @@ std::vector<AheadDecoder::Plan> aheadPlans(const TDirManager& dm, size_t first, 
 // events and this entry's output file.
 class ExtractionSession::EntryRun : public DecodeSink {
 public:
-    EntryRun(ExtractionSession& session, const TDirItem& item, const std::string& workName, PendingFile& out)
-        : session_(session), item_(item), workName_(workName), out_(out) {}
+    EntryRun(ExtractionSession& session, const TDirItem& item, const std::string& workName,
+             const std::string& destination, PendingFile& out)
+        : session_(session), item_(item), workName_(workName), destination_(destination), out_(out) {}
 
     bool progress(int64_t done, int64_t total) override {
         return session_.progressEvents(item_, workName_, done, total);
     }
     bool write(const uint8_t* data, size_t n, uint64_t offset) override {
-        return session_.writeRequest(out_.file(), data, n, offset);
+        return session_.writeRequest(out_.file(), data, n, offset, destination_);
     }
     const std::string& password() const override { return session_.s_.archiver.Password(); }
     bool requestPassword() override { return passwordRequest(session_.s_.archiver, item_.Name); }
@@ -92,6 +93,7 @@ private:
     ExtractionSession& session_;
     const TDirItem& item_;
     const std::string& workName_;
+    const std::string& destination_;
     PendingFile& out_;
 };
 
@@ -182,10 +184,17 @@ bool ExtractionSession::progressEvents(const TDirItem& item, const std::string& 
     return !cancel_;
 }
 
-bool ExtractionSession::writeRequest(files::FileHandle& file, const uint8_t* data, size_t n, uint64_t offset) {
+bool ExtractionSession::writeRequest(files::FileHandle& file, const uint8_t* data, size_t n, uint64_t offset,
+                                     const std::string& destination) {
     TBaseArchiver& a = s_.archiver;
     for (;;) {
-        if (s_.writeOutput(file, data, n, offset) == n) return true;
+        std::error_code cause;
+        if (s_.writeOutput(file, data, n, offset, cause) == n) return true;
+        // Only a full disk is the disk-full event's to settle (space can be made, or the entry
+        // given up). Any other failure (a device error, a file too large for its file system)
+        // is the file's own, named with the system's cause, never passed off as a full disk.
+        if (cause && cause != std::errc::no_space_on_device)
+            throw cannotMake(native_error::kCannotCreateFile, destination, cause, a.Name());
         // Files of entries decoded ahead may hold the space: they go first.
         if (ahead_ && ahead_->releaseSpace()) continue;
         if (!a.OnDiskFull) throw EArchiveError(native_error::kDiskFull);
@@ -340,7 +349,7 @@ void ExtractionSession::extractEntry(size_t index, const std::string& workName, 
     if (!created)
         if (const auto ec = pending.createBeside(*targetDir, leaf, mode)) throw cannotCreate(ec);
 
-    EntryRun run(*this, item, workName, pending);
+    EntryRun run(*this, item, workName, destination, pending);
     const DecodeOutcome outcome = EntryDecoder(s_.file, s_.buffers, ahead_, run).decode(index, item,
                                                                                         s_.dir.CentralDirOffset);
     if (outcome.failed && !cancel_ && !a.ExtractCorruptedFiles() && !outcome.skipped)

@@ -25,7 +25,8 @@ struct TDirItem;
 class ExtractionSession {
 public:
     // The component's output write (overridable, so that tests can fill the disk).
-    using WriteOutput = std::function<size_t(files::FileHandle& file, const uint8_t* data, size_t n, uint64_t offset)>;
+    using WriteOutput = std::function<size_t(files::FileHandle& file, const uint8_t* data, size_t n, uint64_t offset,
+                                             std::error_code& cause)>;
 
     struct Setup {
         TBaseArchiver& archiver;  // events, options, password, name
@@ -56,7 +57,8 @@ private:
     void extractEntry(size_t index, const std::string& workName, const std::string& base);
     void claimLanding(const EntryPath& path, const std::string& fileName, const TDirItem& item);
     bool progressEvents(const TDirItem& item, const std::string& workName, int64_t done, int64_t total);
-    bool writeRequest(files::FileHandle& file, const uint8_t* data, size_t n, uint64_t offset);
+    bool writeRequest(files::FileHandle& file, const uint8_t* data, size_t n, uint64_t offset,
+                      const std::string& destination);
 
     Setup s_;
     OutputFolder output_;  // folder handles live for one call

@@ -2,6 +2,7 @@
 
 #include "archive/mask_match.h"
 #include "archive_test_support.h"
+#include "platform/error_text.h"
 
 namespace upd::test {
 namespace {
@@ -150,16 +151,19 @@ TEST_F(ArchiveDecodeTest, StoredProgressCountsTheSliceAboutToBeWritten) {
     EXPECT_EQ(seen, (std::vector<double>{50, 100}));
 }
 
-// Output that fails once `budget` bytes have been written to the files.
+// Output that fails once `budget` bytes have been written to the files, as the device says.
 class FullDiskArchiver : public TZipArchiver {
 public:
     size_t budget = 0;
+    std::errc failure = std::errc::no_space_on_device;
 
 protected:
-    size_t writeOutput(files::FileHandle& file, const uint8_t* data, size_t n, uint64_t offset) override {
+    size_t writeOutput(files::FileHandle& file, const uint8_t* data, size_t n, uint64_t offset,
+                       std::error_code& cause) override {
         const size_t take = std::min(n, budget);
-        const size_t written = TZipArchiver::writeOutput(file, data, take, offset);
+        const size_t written = TZipArchiver::writeOutput(file, data, take, offset, cause);
         budget -= written;
+        if (!cause && written < n) cause = std::make_error_code(failure);
         return written;
     }
 };
@@ -171,11 +175,16 @@ TEST_F(ArchiveDecodeTest, FullDiskByCase) {
         int handler;  // 0 none, 1 frees space and retries, 2 cancels
         int native;
         bool written;
+        std::errc failure = std::errc::no_space_on_device;
     };
+    // Only a full disk is the disk-full event's: a write that fails otherwise fails its file,
+    // named with the system's cause, and no one is asked to free space.
     const std::vector<Case> cases = {
         {"no handler", 0, 65, false},
         {"handler retries after freeing space", 1, 0, true},
         {"handler cancels", 2, 0, false},
+        {"a device error", 1, 19, false, std::errc::io_error},
+        {"a file too large for its file system", 0, 19, false, std::errc::file_too_large},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -186,6 +195,7 @@ TEST_F(ArchiveDecodeTest, FullDiskByCase) {
         FullDiskArchiver arc;
         openOn(arc, path);
         arc.budget = 1000;
+        arc.failure = c.failure;
         int asked = 0;
         if (c.handler != 0)
             arc.OnDiskFull = [&](TBaseArchiver&, int volume, const std::string& file, bool& cancel) {
@@ -210,7 +220,14 @@ TEST_F(ArchiveDecodeTest, FullDiskByCase) {
         if (c.native == 65) {
             EXPECT_EQ(message, "Disk is full. There is not enough free space on disk. - Native error: 00065");
         }
-        EXPECT_EQ(asked, c.handler == 0 ? 0 : 1);
+        if (c.native == 19) {
+            EXPECT_NE(message.find("Cannot create file \""), std::string::npos) << message;
+            EXPECT_NE(message.find("\": " + files::errorText(std::make_error_code(c.failure)) + " - Native error: 00019"),
+                      std::string::npos)
+                << message;
+        }
+        const bool full = c.failure == std::errc::no_space_on_device;
+        EXPECT_EQ(asked, c.handler != 0 && full ? 1 : 0);
         EXPECT_EQ(outFile("f"), c.written ? data : "old");
         // A cancel at the write stops the whole extraction; otherwise the next entry follows.
         EXPECT_EQ(fs::exists(out / "g"), c.handler != 2);
