@@ -773,8 +773,15 @@ TEST_F(ArchiveExtractTest, FolderThatCannotBeMadeFailsWith20NamingTheCause) {
     std::string message;
     EXPECT_EQ(failureOf(arc, &message), 20);
     const std::string sep(1, files::kSeparator);
-    EXPECT_EQ(message, "Archiver: Cannot create directory \"" + out.string() + sep + "x" + sep + "\": " +
-                           std::make_error_code(std::errc::not_a_directory).message() + " - Native error: 00020");
+    const std::string text = "Archiver: Cannot create directory \"" + out.string() + sep + "x" + sep + "\": ";
+    const std::string end = " - Native error: 00020";
+    ASSERT_GT(message.size(), text.size() + end.size()) << message;
+    EXPECT_EQ(message.substr(0, text.size()), text);
+    EXPECT_EQ(message.substr(message.size() - end.size()), end);
+#ifndef _WIN32
+    // (Windows names it in its own words, with its own code for a file in a folder's place.)
+    EXPECT_EQ(message, text + std::make_error_code(std::errc::not_a_directory).message() + end);
+#endif
 }
 
 TEST_F(ArchiveExtractTest, FileThatCannotBeMadeFailsWith19NamingTheCause) {
