@@ -10,6 +10,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace upd::db::odbc {
@@ -41,11 +42,16 @@ short describeColumn(void* stmt, unsigned short column, ColumnDescription& out);
 // The current row's column as text; nullopt for NULL.
 short textData(void* stmt, unsigned short column, std::optional<std::string>& out);
 
+// ODBC's SQLLEN without the ODBC headers: 64 bits in a 64-bit program, `long` in a 32-bit one
+// (32 bits on Windows). The driver writes through a pointer to it, so the sources that bind
+// check that it is SQLLEN itself.
+using SqlLen = std::conditional_t<sizeof(void*) == 8, std::int64_t, long>;
+
 // Text parameters: the buffers and lengths the driver reads when the statement runs.
 struct TextParameters {
     std::deque<std::string> narrow;
     std::deque<std::u16string> wide;
-    std::deque<int64_t> lengths;
+    std::deque<SqlLen> lengths;
 };
 short bindText(void* stmt, unsigned short index, const std::string& text, bool longText, TextParameters& keep);
 

@@ -100,11 +100,11 @@ short textData(void* stmt, unsigned short column, std::optional<std::string>& ou
 
 short bindText(void* stmt, unsigned short index, const std::string& text, bool longText, TextParameters& keep) {
     const std::string& buffer = keep.narrow.emplace_back(text);
-    static_assert(sizeof(SQLLEN) == sizeof(int64_t));
-    int64_t& length = keep.lengths.emplace_back(static_cast<int64_t>(buffer.size()));
+    static_assert(std::is_same_v<SqlLen, SQLLEN>);
+    SQLLEN& length = keep.lengths.emplace_back(static_cast<SQLLEN>(buffer.size()));
     return SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_CHAR, longText ? SQL_LONGVARCHAR : SQL_VARCHAR,
                             std::max<SQLULEN>(buffer.size(), 1), 0, chars(buffer), static_cast<SQLLEN>(buffer.size()),
-                            reinterpret_cast<SQLLEN*>(&length));
+                            &length);
 }
 
 } // namespace upd::db::odbc::narrow

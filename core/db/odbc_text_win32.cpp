@@ -109,11 +109,11 @@ short textData(void* stmt, unsigned short column, std::optional<std::string>& ou
 
 short bindText(void* stmt, unsigned short index, const std::string& text, bool longText, TextParameters& keep) {
     const std::u16string& buffer = keep.wide.emplace_back(text::toU16(text));
-    static_assert(sizeof(SQLLEN) == sizeof(int64_t));
+    static_assert(std::is_same_v<SqlLen, SQLLEN>);
     const SQLLEN bytes = static_cast<SQLLEN>(buffer.size() * 2);
-    int64_t& length = keep.lengths.emplace_back(bytes);
+    SQLLEN& length = keep.lengths.emplace_back(bytes);
     return SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_WCHAR, longText ? SQL_WLONGVARCHAR : SQL_WVARCHAR,
-                            std::max<SQLULEN>(buffer.size(), 1), 0, units(buffer), bytes, reinterpret_cast<SQLLEN*>(&length));
+                            std::max<SQLULEN>(buffer.size(), 1), 0, units(buffer), bytes, &length);
 }
 
 } // namespace wide

@@ -62,32 +62,34 @@ struct TopSearch {
     HWND found = nullptr;
 };
 
+// The window enumerations' callbacks are the system's own calling convention (stdcall in a
+// 32-bit program), which a lambda cannot have: they are functions of their own.
+BOOL CALLBACK matchTopWindow(HWND w, LPARAM p) {
+    auto& s = *reinterpret_cast<TopSearch*>(p);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner == s.pid && IsWindowVisible(w) && classOf(w) == s.cls) {
+        s.found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // A visible top-level window of the process with the class.
 HWND topWindow(DWORD pid, const std::wstring& cls) {
     TopSearch s{pid, cls};
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-            auto& s = *reinterpret_cast<TopSearch*>(p);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(w, &owner);
-            if (owner == s.pid && IsWindowVisible(w) && classOf(w) == s.cls) {
-                s.found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&s));
+    EnumWindows(matchTopWindow, reinterpret_cast<LPARAM>(&s));
     return s.found;
+}
+
+BOOL CALLBACK collectChild(HWND w, LPARAM p) {
+    reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+    return TRUE;
 }
 
 std::vector<HWND> children(HWND parent) {
     std::vector<HWND> all;
-    EnumChildWindows(
-        parent, [](HWND w, LPARAM p) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&all));
+    EnumChildWindows(parent, collectChild, reinterpret_cast<LPARAM>(&all));
     return all;
 }
 
@@ -142,6 +144,17 @@ struct Dialog {
     std::wstring caption, text;
 };
 
+BOOL CALLBACK describeWindow(HWND w, LPARAM p) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner != static_cast<DWORD>(p)) return TRUE;
+    // A message box says what it is about in its text, not its caption.
+    const HWND text = GetDlgItem(w, 0xFFFF);
+    std::fprintf(stderr, "  window %s \"%s\"%s%s%s\n", utf8(classOf(w)).c_str(), utf8(textOf(w)).c_str(),
+                 IsWindowVisible(w) ? "" : " (hidden)", text ? ": " : "", text ? utf8(textOf(text)).c_str() : "");
+    return TRUE;
+}
+
 // What the process is doing when its window does not come: ended (and how) or running, and
 // every top-level window it has, shown or not.
 void describeProcess(HANDLE process, DWORD pid) {
@@ -151,19 +164,7 @@ void describeProcess(HANDLE process, DWORD pid) {
         std::fprintf(stderr, "  the updater is still running\n");
     else
         std::fprintf(stderr, "  the updater ended with exit code 0x%lx\n", code);
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(w, &owner);
-            if (owner != static_cast<DWORD>(p)) return TRUE;
-            // A message box says what it is about in its text, not its caption.
-            const HWND text = GetDlgItem(w, 0xFFFF);
-            std::fprintf(stderr, "  window %s \"%s\"%s%s%s\n", utf8(classOf(w)).c_str(), utf8(textOf(w)).c_str(),
-                         IsWindowVisible(w) ? "" : " (hidden)", text ? ": " : "",
-                         text ? utf8(textOf(text)).c_str() : "");
-            return TRUE;
-        },
-        static_cast<LPARAM>(pid));
+    EnumWindows(describeWindow, static_cast<LPARAM>(pid));
     std::fflush(stderr);
 }
 
