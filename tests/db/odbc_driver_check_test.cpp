@@ -73,7 +73,9 @@ TEST(OdbcDriverCheck, EachCaseIsToldWithWhatToDo) {
         SCOPED_TRACE(c.what);
         const DriverDiagnosis d = diagnoseDriver(c.driver, c.survey, c.bits);
         EXPECT_EQ(d.state, c.state);
-        if (c.state == DriverState::Offered) EXPECT_EQ(d.message, "");
+        if (c.state == DriverState::Offered) {
+            EXPECT_EQ(d.message, "");
+        }
         for (const std::string& part : c.says) EXPECT_NE(d.message.find(part), std::string::npos) << d.message << "\nlacks: " << part;
         for (const std::string& part : c.saysNot) EXPECT_EQ(d.message.find(part), std::string::npos) << d.message;
     }
