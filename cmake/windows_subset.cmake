@@ -11,12 +11,15 @@ set(_unported
   "tests/archive/peer_tools.cpp=runs the Linux peer archivers"
   "tests/registry/registry_test.cpp=tests the file backend (POSIX setenv, flock)"
   "tests/ui/log_progress_test.cpp=drives the main window model of core_app"
+  "tests/console/console_test.cpp=starts the console program with fork and waits for it (POSIX processes)"
+  "tests/console/console_db_engine_test.cpp=starts the console program through the POSIX shell"
+  "tests/console/console_kill_test.cpp=starts and kills the console program with POSIX signals"
+  "tests/console/console_lock_test.cpp=starts the console program with fork and waits for it (POSIX processes)"
 )
 
 # Test programs left out as a whole.
 set(_unported_tests
   "app_tests=fills a mounted file system (mount) and writes its archives with tools/mkzip, not ported"
-  "console_tests=starts the console program with fork and waits for it (POSIX processes)"
 )
 
 set(UPDATE_WINDOWS_UNPORTED_TESTS)

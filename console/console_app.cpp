@@ -130,6 +130,7 @@ int run(const Options& options, const char* argv0, std::ostream& out, std::ostre
             switch (runCatalogueStep(form, *step)) {
             case StepResult::Completed: return kExitSuccess;
             case StepResult::UpdateRunning: return kExitUpdateRunning;
+            case StepResult::DriverMissing: return kExitDriverMissing;
             case StepResult::Failed: break;
             }
             return kExitStepFailed;

@@ -23,6 +23,7 @@ enum ExitCode : int {
     kExitRegistryError = 10,
     kExitStepFailed = 11,
     kExitUpdateRunning = 12,
+    kExitDriverMissing = 13,
 };
 
 int run(int argc, char** argv);

@@ -95,7 +95,8 @@ std::string usage() {
            "   9  the update archive could not be opened or extracted\n"
            "  10  the registry could not be read or written\n"
            "  11  the step reported a failure\n"
-           "  12  another update of the package was running and did not end; nothing was changed\n";
+           "  12  another update of the package was running and did not end; nothing was changed\n"
+           "  13  the database driver (Access's) is not available to this program; no database was opened\n";
 }
 
 Environment makeEnvironment(const Options& options, const char* argv0) {

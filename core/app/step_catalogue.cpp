@@ -14,6 +14,10 @@ bool onUserBase(TfmMain& form) {
     return form.migration.onUserBase([&form] { return Step(form.migration); });
 }
 
+constexpr CatalogueStep databaseStep(std::string_view name, bool (*run)(TfmMain&), bool writesPackageFolder = false) {
+    return {name, run, writesPackageFolder, true};
+}
+
 constexpr CatalogueStep kSteps[] = {
     {"Button2Click",
      [](TfmMain& f) {
@@ -24,21 +28,21 @@ constexpr CatalogueStep kSteps[] = {
     {"Button4Click", [](TfmMain& f) { f.Button4Click(); return true; }},
     // The module folder it cleans is the package's own on the schools' machines.
     {"Button5Click", [](TfmMain& f) { f.maintenance.Button5Click(); return true; }, true},
-    {"AddColumnGrafikHours", onUserBase<[](MigrationSteps& m) { return m.schema.AddColumnGrafikHours(); }>},
-    {"AddColumnGruppa", onUserBase<[](MigrationSteps& m) { return m.schema.AddColumnGruppa(); }>},
-    {"AddColumnStudent", onUserBase<[](MigrationSteps& m) { return m.schema.AddColumnStudent(); }>},
-    {"AddColumnTeach_obj", onUserBase<[](MigrationSteps& m) { return m.schema.AddColumnTeach_obj(); }>},
-    {"CreateTableGrafikVojdenija", onUserBase<[](MigrationSteps& m) { return m.schema.CreateTableGrafikVojdenija(); }>},
-    {"CreateTableSpravka", onUserBase<[](MigrationSteps& m) { return m.schema.CreateTableSpravka(); }>},
-    {"modify_stroenie", onUserBase<[](MigrationSteps& m) { m.schema.modify_stroenie(); return true; }>},
-    {"FillCategory_tc", onUserBase<[](MigrationSteps& m) { return m.categories.fillCategories(); }>},
-    {"FillNewCategory_tc", onUserBase<[](MigrationSteps& m) { return m.categories.fillNewCategory(); }>},
-    {"Update_vus_845", onUserBase<[](MigrationSteps& m) { return m.categories.updateVus845(); }>},
-    {"UpdateBase", [](TfmMain& f) { return f.migration.upgrades.updateBase(); }},
-    {"UpdateBase_QN", [](TfmMain& f) { return f.migration.upgrades.updateBaseQN(); }},
+    databaseStep("AddColumnGrafikHours", onUserBase<[](MigrationSteps& m) { return m.schema.AddColumnGrafikHours(); }>),
+    databaseStep("AddColumnGruppa", onUserBase<[](MigrationSteps& m) { return m.schema.AddColumnGruppa(); }>),
+    databaseStep("AddColumnStudent", onUserBase<[](MigrationSteps& m) { return m.schema.AddColumnStudent(); }>),
+    databaseStep("AddColumnTeach_obj", onUserBase<[](MigrationSteps& m) { return m.schema.AddColumnTeach_obj(); }>),
+    databaseStep("CreateTableGrafikVojdenija", onUserBase<[](MigrationSteps& m) { return m.schema.CreateTableGrafikVojdenija(); }>),
+    databaseStep("CreateTableSpravka", onUserBase<[](MigrationSteps& m) { return m.schema.CreateTableSpravka(); }>),
+    databaseStep("modify_stroenie", onUserBase<[](MigrationSteps& m) { m.schema.modify_stroenie(); return true; }>),
+    databaseStep("FillCategory_tc", onUserBase<[](MigrationSteps& m) { return m.categories.fillCategories(); }>),
+    databaseStep("FillNewCategory_tc", onUserBase<[](MigrationSteps& m) { return m.categories.fillNewCategory(); }>),
+    databaseStep("Update_vus_845", onUserBase<[](MigrationSteps& m) { return m.categories.updateVus845(); }>),
+    databaseStep("UpdateBase", [](TfmMain& f) { return f.migration.upgrades.updateBase(); }),
+    databaseStep("UpdateBase_QN", [](TfmMain& f) { return f.migration.upgrades.updateBaseQN(); }),
     // Copies the address base into the package folder when it has none.
-    {"TransferAdress", [](TfmMain& f) { return f.migration.addresses.TransferAdress(); }, true},
-    {"Update_base_adress", [](TfmMain& f) { return f.migration.addresses.updateBaseAdress(); }},
+    databaseStep("TransferAdress", [](TfmMain& f) { return f.migration.addresses.TransferAdress(); }, true),
+    databaseStep("Update_base_adress", [](TfmMain& f) { return f.migration.addresses.updateBaseAdress(); }),
 };
 
 } // namespace
@@ -47,6 +51,8 @@ std::span<const CatalogueStep> stepCatalogue() { return kSteps; }
 
 StepResult runCatalogueStep(TfmMain& form, const CatalogueStep& step) {
     install::PackageLock lock;
+    // Before the lock: a step that cannot run should not wait for another run to end.
+    if (step.opensDatabases && !form.databases.driverAvailable()) return StepResult::DriverMissing;
     if (step.writesPackageFolder && !form.lockPackageFolder(lock)) return StepResult::UpdateRunning;
     return step.run(form) ? StepResult::Completed : StepResult::Failed;
 }

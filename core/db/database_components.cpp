@@ -14,7 +14,8 @@ DatabaseComponents::DatabaseComponents(Dialogs& dialogs, db::DbEngine& engine)
       ADOTable11(ADOConnection1, "ADOTable11"),
       ADOQuery2(ADOConnection2, "ADOQuery2"),
       ADOTable2(ADOConnection2, "ADOTable2"),
-      dialogs_(dialogs) {
+      dialogs_(dialogs),
+      engine_(engine) {
     ADOConnection1.LoginPrompt = false;
     ADOConnection1.KeepConnection = false;
     ADOConnection2.LoginPrompt = false;
@@ -43,6 +44,19 @@ bool DatabaseComponents::connect(db::TADOConnection& connection, const std::stri
         return true;
     } catch (const db::DbError&) {
         showProviderErrors(connection);
+        return false;
+    }
+}
+
+bool DatabaseComponents::driverAvailable() {
+    try {
+        engine_.checkDriver();
+        return true;
+    } catch (const db::DbError& e) {
+        // A driver manager that cannot even list its drivers fails the connection in its own
+        // words, as it did before there was this check.
+        if (e.code() != db::DbErrc::DriverMissing) return true;
+        dialogs_.message(MessageRequest{e.description(), "Ошибка!", DialogButtons::Ok, DialogIcon::Warning});
         return false;
     }
 }

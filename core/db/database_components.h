@@ -39,6 +39,10 @@ public:
     bool connectToBaseUser(const std::string& base_name, const std::string& pswd);
     bool connectToBase2(const std::string& base_name, const std::string& pswd);
 
+    // Whether the engine's driver is available to this process. When it is not, one "Ошибка!"
+    // box says which case it is and what to do, and false: no database is opened then.
+    bool driverAvailable();
+
     // The window's close: both connections set not connected, first 1, then 2.
     void closeConnections();
 
@@ -50,6 +54,7 @@ private:
     bool connect(db::TADOConnection& connection, const std::string& base_name, const std::string& pswd);
 
     Dialogs& dialogs_;
+    db::DbEngine& engine_;
 };
 
 } // namespace upd

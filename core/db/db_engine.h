@@ -47,6 +47,9 @@ public:
     virtual ~DbEngine() = default;
     // Opens an existing database file; an empty password opens a database without one.
     virtual std::unique_ptr<DbSession> open(const std::string& path, const std::string& password) = 0;
+    // Fails with DbErrc::DriverMissing, worded for the user, when the driver the engine goes
+    // through is not available to this process; an engine without a driver has nothing to miss.
+    virtual void checkDriver() {}
 };
 
 // The engine chosen for the program (engine_choice.h): by default SQLCipher, on Windows

@@ -29,6 +29,7 @@ enum class DbErrc {
     Busy,               // locked by another user
     ReadOnly,           // file cannot be written
     Unsupported,
+    DriverMissing,      // the ODBC driver is not available to this process: nothing was opened
     Other,
 };
 

@@ -1,6 +1,7 @@
 #include "db/odbc_engine.h"
 
 #include "db/odbc_connection_string.h"
+#include "db/odbc_driver_check.h"
 #include "db/odbc_handle.h"
 #include "db/odbc_session.h"
 #include "platform/fs_path.h"
@@ -15,6 +16,14 @@ namespace upd::db::odbc {
 OdbcEngine::OdbcEngine(std::string driver) : driver_(std::move(driver)) {}
 
 OdbcEngine::~OdbcEngine() = default;
+
+std::shared_ptr<OdbcHandle> OdbcEngine::environment() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!environment_) environment_ = std::make_shared<OdbcHandle>(OdbcHandle::environment());
+    return environment_;
+}
+
+void OdbcEngine::checkDriver() { requireDriver(driver_, environment()->get()); }
 
 std::unique_ptr<DbSession> OdbcEngine::open(const std::string& path, const std::string& password) {
     std::error_code ec;
@@ -35,12 +44,10 @@ std::unique_ptr<DbSession> OdbcEngine::open(const std::string& path, const std::
     if (!text)
         throw DbError(DbErrc::Unsupported,
                       "Драйвер ODBC '" + driver_ + "' не может открыть файл '" + path + "': путь содержит ';', '=' или скобки.");
-    std::shared_ptr<OdbcHandle> environment;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!environment_) environment_ = std::make_shared<OdbcHandle>(OdbcHandle::environment());
-        environment = environment_;
-    }
+    const std::shared_ptr<OdbcHandle> environment = this->environment();
+    // A driver this process cannot load would fail the connection with the driver manager's
+    // "data source name not found", which tells the school's staff nothing.
+    requireDriver(driver_, environment->get());
     OdbcHandle connection(HandleType::Connection, *environment);
     connection.check(driverConnect(connection.get(), *text));
     connection.markConnected();

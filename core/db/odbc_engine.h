@@ -19,10 +19,15 @@ public:
     ~OdbcEngine() override;
 
     // Fails with FileNotFound when no file is at `path` (a driver may make one instead).
+    // Fails with DriverMissing when the driver manager does not offer the driver, before any
+    // connection is attempted.
     std::unique_ptr<DbSession> open(const std::string& path, const std::string& password) override;
+    void checkDriver() override;
     const std::string& driver() const { return driver_; }
 
 private:
+    std::shared_ptr<OdbcHandle> environment();
+
     std::string driver_;
     std::mutex mutex_;
     // Made by the first open, so that a machine without a driver manager fails an open,

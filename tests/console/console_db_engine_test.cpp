@@ -1,6 +1,7 @@
 // The console's choice of database engine: UpdateBase_QN on a plain copy of the demo's
 // driving school, through the SQLCipher engine and through the ODBC engine with SQLite's
 // driver, prints the same log and leaves the same working copies.
+#include "support/folder_snapshot.h"
 #include "support/temp_dir.h"
 #include "db/access_sql_translation.h"
 #include "db/sqlite_engine.h"
@@ -50,6 +51,7 @@ std::string dump(const std::string& path) {
 struct QnRun {
     int code = -1;
     std::string out, err, user, main;
+    bool untouched = false;  // the updater's folder (databases, working copies) as it was before
 };
 
 // An updater folder with the demo's plain templates; the program run there with `options`.
@@ -62,6 +64,7 @@ QnRun runQn(const std::string& options) {
     fs::copy_file(std::string(UPDATE_BINARY_DIR) + "/console/update_3_2_console", updater + "update_3_2");
     makeBase(updater + "res/MainBase.accdb", "main_base.sql");
     makeBase(updater + "in/Avtoshkola.accdb", "user_base.sql");
+    const upd::testing::FolderSnapshot before = upd::testing::snapshotOf(updater);
     const std::string command = "cd '" + updater + "' && ./update_3_2 --console --registry '" + dir.folder() +
                                 "registry.reg' --step UpdateBase_QN --open '" + updater + "in/Avtoshkola.accdb' " + options +
                                 " >'" + dir.folder() + "stdout' 2>'" + dir.folder() + "stderr' </dev/null";
@@ -70,6 +73,7 @@ QnRun runQn(const std::string& options) {
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = readAll(dir.folder() + "stdout");
     r.err = readAll(dir.folder() + "stderr");
+    r.untouched = upd::testing::snapshotOf(updater) == before;
     // The step's one box names the chosen file, which lies in this run's folder.
     if (const size_t at = r.err.find(dir.folder()); at != std::string::npos) r.err.replace(at, dir.folder().size(), "<dir>/");
     if (r.code == 0) {
@@ -100,10 +104,18 @@ TEST(ConsoleDbEngine, UpdateBaseQnThroughOdbcEqualsTheSqlCipherEngine) {
     EXPECT_EQ(fromEnvironment.main, sqlcipher.main);
 }
 
-TEST(ConsoleDbEngine, TheEngineIsReallyUsedAndAnUnknownOneIsAUsageError) {
-    // A driver that does not exist: the ODBC engine fails to connect, so the step fails.
-    const QnRun missingDriver = runQn("--db-engine odbc --odbc-driver 'No Such Driver'");
-    EXPECT_EQ(missingDriver.code, 11) << missingDriver.out << missingDriver.err;
+// Which also shows that the engine named is the one used.
+TEST(ConsoleDbEngine, ADriverThisProcessIsNotOfferedStopsTheStepBeforeAnyFileIsTouched) {
+    const QnRun missing = runQn("--db-engine odbc --odbc-driver 'Нет такого драйвера'");
+    EXPECT_EQ(missing.code, 13) << missing.out << missing.err;
+    EXPECT_NE(missing.err.find("Драйвер ODBC 'Нет такого драйвера' не установлен на этом компьютере. Установите этот "
+                               "драйвер. База данных не изменена."),
+              std::string::npos)
+        << missing.err;
+    EXPECT_TRUE(missing.untouched);
+}
+
+TEST(ConsoleDbEngine, AnUnknownEngineIsAUsageError) {
     const QnRun unknown = runQn("--db-engine access");
     EXPECT_EQ(unknown.code, 2);
     EXPECT_NE(unknown.err.find("unknown database engine access"), std::string::npos) << unknown.err;

@@ -2,6 +2,8 @@
 // on the templates that come with the update and a driving school's database.
 #include "migration_fixture.h"
 
+#include "support/folder_snapshot.h"
+
 namespace upd::testing {
 namespace {
 
@@ -16,6 +18,38 @@ TEST(MigrationCatalogue, ListsTheOperationsWithoutArguments) {
                                                "AddColumnTeach_obj", "CreateTableGrafikVojdenija", "CreateTableSpravka",
                                                "modify_stroenie", "FillCategory_tc", "FillNewCategory_tc", "Update_vus_845",
                                                "UpdateBase", "UpdateBase_QN", "TransferAdress", "Update_base_adress"}));
+}
+
+// Every step that opens databases, before it asks for a file, copies one or writes a line;
+// a step without databases goes on.
+TEST(MigrationCatalogue, WithoutTheDatabaseDriverTheDatabaseStepsStopBeforeTheyStart) {
+    const ScopedEngine engine(db::EngineChoice{db::EngineKind::Odbc, "Нет такого драйвера"});
+    for (const char* name : {"AddColumnGrafikHours", "AddColumnGruppa", "AddColumnStudent", "AddColumnTeach_obj",
+                             "CreateTableGrafikVojdenija", "CreateTableSpravka", "modify_stroenie", "FillCategory_tc",
+                             "FillNewCategory_tc", "Update_vus_845", "UpdateBase", "UpdateBase_QN", "TransferAdress",
+                             "Update_base_adress"}) {
+        SCOPED_TRACE(name);
+        MigrationFixture f;
+        f.makeTemplates();
+        const std::string user = f.dir.folder() + "user.accdb";
+        makeBase(user, kMainBasePassword, demoScript("user_base.sql"));
+        f.setRegistry({{"Lornet", "path", user}, {"mirela", "ProgrammPath", f.dir.folder() + "install/"}});
+        f.dialogs.openFileAnswers.push_back(user);
+        const FolderSnapshot before = snapshotOf(f.dir.path());
+        const CatalogueStep* step = findCatalogueStep(name);
+        ASSERT_NE(step, nullptr);
+        EXPECT_EQ(runCatalogueStep(f.form, *step), StepResult::DriverMissing);
+        ASSERT_EQ(f.dialogs.shown.size(), 1u);
+        EXPECT_EQ(f.dialogs.shown[0].request.caption, "Ошибка!");
+        EXPECT_EQ(f.dialogs.shown[0].request.text.rfind("Драйвер ODBC 'Нет такого драйвера' не установлен", 0), 0u)
+            << f.dialogs.shown[0].request.text;
+        EXPECT_TRUE(f.log.empty());
+        EXPECT_EQ(snapshotOf(f.dir.path()), before);
+    }
+    MigrationFixture f;
+    f.form.maintenance.setMaintenanceRoot(f.dir.folder() + "root/");
+    EXPECT_EQ(runCatalogueStep(f.form, *findCatalogueStep("Button4Click")), StepResult::Completed);
+    EXPECT_TRUE(f.dialogs.shown.empty());
 }
 
 TEST(MigrationCatalogue, AStepOnTheUsersBaseWithoutOneFails) {

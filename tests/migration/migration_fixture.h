@@ -9,6 +9,7 @@
 #include "db/access_sql_translation.h"
 #include "db/ado_table.h"
 #include "db/database_components.h"
+#include "db/engine_choice.h"
 #include "db/sqlite_engine.h"
 #include "migration/migration_steps.h"
 #include "support/quick_key_derivation.h"
@@ -66,6 +67,14 @@ inline std::string rowsOf(const std::string& path, const std::string& password, 
     }
     return out;
 }
+
+// The program's engine for the scope's length; then the one the environment names, as for
+// the other tests. A fixture made in the scope takes it.
+class ScopedEngine {
+public:
+    explicit ScopedEngine(const db::EngineChoice& choice) { db::chooseEngine(choice); }
+    ~ScopedEngine() { db::chooseEngine(db::resolveEngineChoice("", "")); }
+};
 
 // Dialogs whose open-file dialog can be made to fail.
 class StepDialogs : public ScriptedDialogs {

@@ -12,14 +12,6 @@
 namespace upd::testing {
 namespace {
 
-// The program's engine for the scope's length; then the one the environment names, as for
-// the other tests.
-class ScopedEngine {
-public:
-    explicit ScopedEngine(const db::EngineChoice& choice) { db::chooseEngine(choice); }
-    ~ScopedEngine() { db::chooseEngine(db::resolveEngineChoice("", "")); }
-};
-
 struct Outcome {
     bool result = false;
     std::vector<std::string> log;
