@@ -1,6 +1,6 @@
-// One ExtractFiles (or TestFiles) call: the processing lock, the counts and the cancel flag that the
-// events report, the workers decoding ahead, the output folder and, for each entry, its
-// own run with the output file and the sink its decoder writes and reports through. None
+// One ExtractFiles (or TestFiles) call: the processing lock, the counts and the cancel flag
+// that the events report, the workers decoding ahead, the output folder and, for each entry,
+// its own run with the output file and the sink its decoder writes and reports through. None
 // of this lives in the component's fields.
 #pragma once
 
