@@ -19,7 +19,7 @@ void openUpdateArchive(TBaseArchiver& archiver, const std::string& path);
 
 struct ArchiveCheck {
     struct Failure {
-        std::string entry;  // as the archive stores it
+        std::string entry;  // as the archive names it, with the platform's separators
         std::string cause;  // the component's message
     };
     size_t entries = 0;             // entries of the archive
