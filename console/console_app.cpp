@@ -1,12 +1,15 @@
 #include "console_app.h"
 
+#include "app/archive_check.h"
 #include "app/main_form.h"
 #include "app/step_catalogue.h"
 #include "registry/registry_backend.h"
 #include "console_dialogs.h"
+#include "platform/files.h"
 #include "platform/fs_path.h"
 #include "platform/scope_guard.h"
 #include "terminal.h"
+#include "ui/display_text.h"
 
 #include <chrono>
 #include <fstream>
@@ -34,6 +37,26 @@ int exitCodeOf(UpdateOutcome outcome) {
     return kExitUnexpected;
 }
 
+// --check-archive: the archive's entries as the update would extract them, nothing written.
+// The report goes to standard output: each failing entry with its cause, then the counts.
+int checkArchive(const std::string& archive, std::ostream& out) {
+    if (!files::fileExists(archive)) {
+        out << "Ошибка: не найден файл архива " << archive << "\n";
+        return kExitArchiveMissing;
+    }
+    ArchiveCheck check;
+    try {
+        check = checkUpdateArchive(archive);
+    } catch (const std::exception& e) {
+        out << "Ошибка: " << e.what() << "\n";
+        return kExitArchiveError;
+    }
+    for (const ArchiveCheck::Failure& f : check.failures)
+        out << "Файл \"" << shownName(f.entry) << "\" не прошёл проверку: " << shownName(f.cause) << "\n";
+    out << "Проверено файлов архива: " << check.entries << ", с ошибками: " << check.failures.size() << "\n";
+    return check.failures.empty() ? kExitSuccess : kExitArchiveError;
+}
+
 // Runs a handler as the window's message loop would, telling a registry error from others.
 int guarded(TfmMain& form, const std::function<int()>& handler) {
     try {
@@ -58,6 +81,7 @@ int run(const Options& options, const char* argv0, std::ostream& out, std::ostre
         out << usage();
         return kExitSuccess;
     }
+    if (!options.checkArchive.empty()) return checkArchive(options.checkArchive, out);
 
     ConsoleDialogs dialogs(err, options.yes, options.openFile);
     QueuedEventPump pump;

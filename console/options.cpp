@@ -37,6 +37,10 @@ Options parseOptions(int argc, char** argv) {
         else if (a == "--screenshot-after-update") o.screenshotAfterUpdate = true;
         else if (a == "--db-engine") value(o.dbEngine);
         else if (a == "--odbc-driver") value(o.odbcDriver);
+        else if (a == "--check-archive") {
+            value(o.checkArchive);
+            o.console = true;  // nothing to show in a window: the front ends hand it to the console
+        }
         else o.error = "unknown option " + a;
         if (!o.error.empty()) break;
     }
@@ -58,6 +62,7 @@ std::string usage() {
            "       update_3_2 --console [--yes] [--log FILE] [--registry FILE]\n"
            "       update_3_2 --console --step NAME [--open FILE] [--registry FILE]\n"
            "                  [--db-engine ENGINE] [--odbc-driver NAME]\n"
+           "       update_3_2 --check-archive FILE\n"
            "\n"
            "Without --console the update window opens. With --console the update runs unattended:\n"
            "the update log goes to standard output, messages and questions to standard error.\n"
@@ -80,6 +85,9 @@ std::string usage() {
 #endif
            "  --odbc-driver NAME    the ODBC engine's driver (default: $UPDATE_ODBC_DRIVER, else\n"
            "                        \"Microsoft Access Driver (*.mdb, *.accdb)\")\n"
+           "  --check-archive FILE  check an update archive as the update would read it (every entry\n"
+           "                        with the update password, its size and CRC), writing nothing;\n"
+           "                        each failing entry is named with its cause; exit code 0, 8 or 9\n"
            "  --help                this text\n"
            "\n"
            "Exit codes of --console:\n"

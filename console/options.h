@@ -22,6 +22,7 @@ struct Options {
     bool screenshotAfterUpdate = false;  // --screenshot-after-update
     std::string dbEngine;       // --db-engine sqlcipher|odbc
     std::string odbcDriver;     // --odbc-driver NAME
+    std::string checkArchive;   // --check-archive FILE (a console mode of its own)
     // The databases' engine: the two options above, else UPDATE_DB_ENGINE and
     // UPDATE_ODBC_DRIVER, else the platform's default.
     db::EngineChoice engine;

@@ -15,6 +15,9 @@ public:
     int32_t Minor_version() const { return 2; }
 };
 
+// The package the program belongs to (the vendor's name for it).
+inline constexpr const char* kPackageName = "Тарвенит";
+
 // The About window's fixed release-date text.
 inline constexpr const char* kUpdateDateText = "Обновление от 07.12.2020";
 

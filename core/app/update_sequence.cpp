@@ -2,8 +2,8 @@
 // and the registry update to the new release.
 #include "app/main_form.h"
 
+#include "app/archive_check.h"
 #include "app/package_folder.h"
-#include "app/update_archive.h"
 #include "archive/user_requests.h"
 #include "archive/zip_archiver.h"
 #include "install/install_error.h"
@@ -256,14 +256,7 @@ bool TfmMain::CopyRes(const std::string& programm_path) {
     try {
         {
             const auto unpacking = disableDuringUnpack(busy_, Button1, Button3);
-            Archiver.setFileName(archivePath);
-            Archiver.setPassword(kUpdateArchivePassword);
-            Archiver.setReservedNames({install::kOwnNamesPrefix});
-            Archiver.OpenArchive();
-            // Entries past a cut or damage are missing from a rebuilt list: the release would
-            // not be whole.
-            if (Archiver.DMHandle() && Archiver.DMHandle()->Rebuilt)
-                throw UnpackFailure("Архив обновления повреждён или неполон: его оглавление не читается");
+            openUpdateArchive(Archiver, archivePath);
             const std::optional<uint64_t> room = files::freeBytes(programm_path);
             if (room && *room < declaredSize(Archiver)) throw EArchiveError(native_error::kDiskFull);
             Archiver.setBaseDir(staged.prepareStaging());

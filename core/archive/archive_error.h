@@ -29,6 +29,7 @@ inline constexpr int kArchiveDamagedSizes = 57;
 inline constexpr int kHashedListInvalid = 59;
 inline constexpr int kFileNameTooLong = 61;
 inline constexpr int kDiskFull = 65;
+inline constexpr int kInvalidPassword = 67;  // a test found no password that opens an entry
 } // namespace native_error
 
 // Error code of a native error (0 when the table has no pair for it).

@@ -99,6 +99,15 @@ void TBaseArchiver::CloseArchive() {
 // ---- processing -----------------------------------------------------------------------
 
 void TBaseArchiver::ExtractFiles(const std::string& fileMask, int searchAttr, const std::string& exclusionMask) {
+    processFiles(fileMask, searchAttr, exclusionMask, TProcessOperation::poExtract);
+}
+
+void TBaseArchiver::TestFiles(const std::string& fileMask, int searchAttr, const std::string& exclusionMask) {
+    processFiles(fileMask, searchAttr, exclusionMask, TProcessOperation::poTest);
+}
+
+void TBaseArchiver::processFiles(const std::string& fileMask, int searchAttr, const std::string& exclusionMask,
+                                 TProcessOperation op) {
     if (!FActive || !DMHandle_) raise(native_error::kArchiveNotOpen);
     TDirArray& list = DMHandle_->CDir;
     TArchiveItem f;
@@ -106,21 +115,21 @@ void TBaseArchiver::ExtractFiles(const std::string& fileMask, int searchAttr, co
     if (!FOptions.Recurse && !wildcards && exclusionMask.empty() && searchAttr == kAnyFileAttr) {
         if (!FindFirst(fileMask, f, searchAttr, exclusionMask)) return;
         list[static_cast<size_t>(f.Handle.ItemNo)].Tagged = true;
-        extract(f.Handle.ItemNo);
+        process(f.Handle.ItemNo, op);
         return;
     }
     for (size_t i = 0; i < list.ItemCount(); ++i) list[i].Tagged = false;
     for (bool more = FindFirst(fileMask, f, searchAttr, exclusionMask); more; more = FindNext(f))
         list[static_cast<size_t>(f.Handle.ItemNo)].Tagged = true;
-    extract(-1);
+    process(-1, op);
 }
 
-void TBaseArchiver::extract(long onlyIndex) {
+void TBaseArchiver::process(long onlyIndex, TProcessOperation op) {
     if (!buffers_) buffers_ = std::make_unique<DecodeBuffers>();
     ExtractionSession session({*this, *FCompressedStream, *DMHandle_, *buffers_, FCurrentDir,
                                [this](files::FileHandle& file, const uint8_t* data, size_t n, uint64_t offset,
                                       std::error_code& cause) { return writeOutput(file, data, n, offset, cause); },
-                               decodeAhead_});
+                               decodeAhead_, op});
     // While it runs, a handler may close the archive (which cancels) or read the counts.
     struct Running {
         TBaseArchiver& a;

@@ -89,6 +89,10 @@ public:
     void CloseArchive();
 
     void ExtractFiles(const std::string& fileMask, int searchAttr = kAnyFileAttr, const std::string& exclusionMask = {});
+    // Checks the matching entries as ExtractFiles would take them (names, password, data,
+    // size and CRC-32) and writes nothing. Each failure goes to OnProcessFileFailure with
+    // poTest; a password that opens no entry is asked for through OnPassword as there.
+    void TestFiles(const std::string& fileMask, int searchAttr = kAnyFileAttr, const std::string& exclusionMask = {});
     bool FindFirst(const std::string& fileMask, TArchiveItem& f, int searchAttr = kAnyFileAttr,
                    const std::string& exclusionMask = {});
     bool FindNext(TArchiveItem& f);
@@ -131,7 +135,9 @@ protected:
 
 private:
     bool findMatching(TArchiveItem& f);
-    void extract(long onlyIndex);
+    void processFiles(const std::string& fileMask, int searchAttr, const std::string& exclusionMask,
+                      TProcessOperation op);
+    void process(long onlyIndex, TProcessOperation op);
     [[noreturn]] void raise(int nativeError, const std::vector<std::string>& args = {}) const;
 
     std::string FName = "Archiver";

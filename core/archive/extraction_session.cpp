@@ -97,6 +97,27 @@ private:
     PendingFile& out_;
 };
 
+// One entry's way through the decoder when it is tested: the same events and password
+// requests, and the data checked and dropped.
+class ExtractionSession::TestRun : public DecodeSink {
+public:
+    TestRun(ExtractionSession& session, const TDirItem& item, const std::string& workName)
+        : session_(session), item_(item), workName_(workName) {}
+
+    bool progress(int64_t done, int64_t total) override {
+        return session_.progressEvents(item_, workName_, done, total);
+    }
+    bool write(const uint8_t*, size_t, uint64_t) override { return true; }
+    const std::string& password() const override { return session_.s_.archiver.Password(); }
+    bool requestPassword() override { return passwordRequest(session_.s_.archiver, item_.Name); }
+    bool adoptOutput(const files::FileHandle&) override { return false; }
+
+private:
+    ExtractionSession& session_;
+    const TDirItem& item_;
+    const std::string& workName_;
+};
+
 ExtractionSession::ExtractionSession(Setup setup) : s_(std::move(setup)) {}
 
 ExtractionSession::~ExtractionSession() = default;
@@ -119,7 +140,10 @@ void ExtractionSession::run(long onlyIndex) {
 
     const size_t first = onlyIndex >= 0 ? static_cast<size_t>(onlyIndex) : 0;
     const size_t last = onlyIndex >= 0 ? first + 1 : list.ItemCount();
-    auto plans = s_.decodeAhead ? aheadPlans(s_.dir, first, last) : std::vector<AheadDecoder::Plan>{};
+    const auto op = s_.operation;
+    const bool testing = op == TProcessOperation::poTest;
+    // Workers decode ahead into files of the output folder: a test has none.
+    auto plans = s_.decodeAhead && !testing ? aheadPlans(s_.dir, first, last) : std::vector<AheadDecoder::Plan>{};
     AheadDecoder ahead(s_.file, std::move(plans), a.Password());
     ahead_ = &ahead;
     struct Detach {
@@ -127,7 +151,6 @@ void ExtractionSession::run(long onlyIndex) {
         ~Detach() { ahead = nullptr; }
     } detach{ahead_};
 
-    const auto op = TProcessOperation::poExtract;
     if (a.OnOverallProgress) a.OnOverallProgress(a, 0, op, TProgressPhase::ppStart, cancel_);
     if (!cancel_) {
         bool stop = false;
@@ -140,9 +163,10 @@ void ExtractionSession::run(long onlyIndex) {
                 bool confirm = true;
                 if (a.OnConfirmProcessFile) a.OnConfirmProcessFile(a, workName, op, confirm);
                 if (!confirm) break;
-                if (s_.currentDir.empty()) s_.currentDir = files::currentFolder();
+                if (!testing && s_.currentDir.empty()) s_.currentDir = files::currentFolder();
                 const std::string base =
-                    files::withTrailingSeparator(a.BaseDir().empty() ? s_.currentDir : a.BaseDir());
+                    testing ? std::string()
+                            : files::withTrailingSeparator(a.BaseDir().empty() ? s_.currentDir : a.BaseDir());
                 if (a.OnFileProgress) a.OnFileProgress(a, workName, 0, op, TProgressPhase::ppStart, cancel_);
                 if (cancel_) {
                     stop = true;
@@ -150,7 +174,10 @@ void ExtractionSession::run(long onlyIndex) {
                 }
                 std::optional<EArchiveError> failure;
                 try {
-                    extractEntry(i, workName, base);
+                    if (testing)
+                        testEntry(i, workName);
+                    else
+                        extractEntry(i, workName, base);
                 } catch (const EArchiveError& e) {
                     failure = e;
                 }
@@ -162,7 +189,7 @@ void ExtractionSession::run(long onlyIndex) {
                         ++processedNo_;
                     break;
                 }
-                const TFailureAction action = failureRequest(a, workName, *failure);
+                const TFailureAction action = failureRequest(a, workName, *failure, op);
                 if (action == TFailureAction::fxaRetry) continue;
                 if (action == TFailureAction::fxaAbort) stop = true;
                 break;
@@ -235,14 +262,12 @@ void ExtractionSession::claimLanding(const EntryPath& path, const std::string& f
                                   s_.archiver.Name());
 }
 
-void ExtractionSession::extractEntry(size_t index, const std::string& workName, const std::string& base) {
+// The entry's path below the base folder as extraction makes it, or the error that refuses
+// its name: outside the base, a part Windows cannot hold, a name kept for the caller's own
+// files, or the same file as an earlier entry with other content.
+EntryPath ExtractionSession::checkedPath(const TDirItem& item, const std::string& fileName) {
     TBaseArchiver& a = s_.archiver;
     const TArchiveOptions& options = a.Options();
-    const TDirItem& item = s_.dir.CDir[index];
-    uint32_t fileAttr = item.CentralDir.externalAttr;
-    std::string fileName = workName;
-    if (a.OnExtractFile) a.OnExtractFile(a, fileName, fileAttr, item.Comment);
-
     const auto split = splitEntryPath(fileName);
     if (!split)
         throw EArchiveError::withText(native_error::kCannotCreateFile,
@@ -268,6 +293,33 @@ void ExtractionSession::extractEntry(size_t index, const std::string& workName, 
                                               "\": the name is reserved for the program's own files",
                                           a.Name());
     if (!item.isFolder()) claimLanding(path, fileName, item);
+    return path;
+}
+
+void ExtractionSession::testEntry(size_t index, const std::string& workName) {
+    TBaseArchiver& a = s_.archiver;
+    const TDirItem& item = s_.dir.CDir[index];
+    checkedPath(item, workName);
+    if (item.isFolder()) return;
+    TestRun run(*this, item, workName);
+    const DecodeOutcome outcome =
+        EntryDecoder(s_.file, s_.buffers, ahead_, run).decode(index, item, s_.dir.CentralDirOffset);
+    if (cancel_) return;
+    // Extraction passes over an entry whose password the user would not give; a test cannot
+    // vouch for it. Corrupted data fails a test whatever ExtractCorruptedFiles says.
+    if (outcome.skipped) throw EArchiveError(native_error::kInvalidPassword, a.Name());
+    if (outcome.failed) throw EArchiveError(native_error::kCompressionFailed, a.Name());
+}
+
+void ExtractionSession::extractEntry(size_t index, const std::string& workName, const std::string& base) {
+    TBaseArchiver& a = s_.archiver;
+    const TArchiveOptions& options = a.Options();
+    const TDirItem& item = s_.dir.CDir[index];
+    uint32_t fileAttr = item.CentralDir.externalAttr;
+    std::string fileName = workName;
+    if (a.OnExtractFile) a.OnExtractFile(a, fileName, fileAttr, item.Comment);
+
+    EntryPath path = checkedPath(item, fileName);
     std::string folderPath = base;
     for (const auto& f : path.folders) folderPath.append(f).push_back(kSep);
 

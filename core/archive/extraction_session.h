@@ -1,6 +1,6 @@
-// One ExtractFiles call: the processing lock, the counts and the cancel flag that the
-// events report, the workers decoding ahead, the output folder and, for each entry, its
-// own run with the output file and the sink its decoder writes and reports through. None
+// One ExtractFiles (or TestFiles) call: the processing lock, the counts and the cancel flag
+// that the events report, the workers decoding ahead, the output folder and, for each entry,
+// its own run with the output file and the sink its decoder writes and reports through. None
 // of this lives in the component's fields.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "archive/archive_types.h"
 #include "archive/output_folder.h"
 
 namespace upd {
@@ -36,6 +37,9 @@ public:
         std::string& currentDir;  // taken at the first entry, kept for the component's life
         WriteOutput writeOutput;
         bool decodeAhead = true;
+        // poTest: each entry's name is checked and its data decoded and checked as extraction
+        // would, and nothing is written; no folder is opened or made.
+        TProcessOperation operation = TProcessOperation::poExtract;
     };
 
     explicit ExtractionSession(Setup setup);
@@ -54,7 +58,10 @@ public:
 
 private:
     class EntryRun;
+    class TestRun;
     void extractEntry(size_t index, const std::string& workName, const std::string& base);
+    void testEntry(size_t index, const std::string& workName);
+    EntryPath checkedPath(const TDirItem& item, const std::string& fileName);
     void claimLanding(const EntryPath& path, const std::string& fileName, const TDirItem& item);
     bool progressEvents(const TDirItem& item, const std::string& workName, int64_t done, int64_t total);
     bool writeRequest(files::FileHandle& file, const uint8_t* data, size_t n, uint64_t offset,

@@ -13,10 +13,11 @@ const char* const kConfirmCaption = "Confirm";
 
 } // namespace
 
-TFailureAction failureRequest(TBaseArchiver& archiver, const std::string& fileName, const EArchiveError& error) {
+TFailureAction failureRequest(TBaseArchiver& archiver, const std::string& fileName, const EArchiveError& error,
+                              TProcessOperation op) {
     TFailureAction action = TFailureAction::fxaIgnore;
     if (archiver.OnProcessFileFailure) {
-        archiver.OnProcessFileFailure(archiver, fileName, TProcessOperation::poExtract, error.NativeError(),
+        archiver.OnProcessFileFailure(archiver, fileName, op, error.NativeError(),
                                       error.ErrorCode(), error.Message(), action);
         return action;
     }

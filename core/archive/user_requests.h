@@ -12,8 +12,10 @@ class Dialogs;
 class EArchiveError;
 class TBaseArchiver;
 
-// An entry failed: retry it, ignore it or abort the operation.
-TFailureAction failureRequest(TBaseArchiver& archiver, const std::string& fileName, const EArchiveError& error);
+// An entry failed in operation `op` (extracting or testing it): retry it, ignore it or abort
+// the operation.
+TFailureAction failureRequest(TBaseArchiver& archiver, const std::string& fileName, const EArchiveError& error,
+                              TProcessOperation op);
 
 // The default failure question, as the component asks it when no handler is assigned.
 TFailureAction failureQuestion(Dialogs* dialogs, int nativeError, const std::string& message);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -200,6 +202,66 @@ TEST(Console, AFailedEntryOrARefusedPasswordFailsTheUpdateWithCodeNine) {
     EXPECT_NE(d.err.find("(answered Abort)"), std::string::npos) << d.err;
     EXPECT_NE(d.out.find("Договор 1.rtf\" не распакован"), std::string::npos) << d.out;
     EXPECT_FALSE(fs::exists(damaged.packageFolder + "top.dll"));
+}
+
+// --check-archive reads every entry as the update would and writes nothing: the package
+// folder, the registry and the archive's own folder stay as they were. A failing entry is
+// named with its cause, and the password is never shown.
+TEST(Console, CheckArchiveNamesEachFailingEntryAndChangesNothing) {
+    struct Case {
+        const char* name;
+        int code;
+        std::vector<std::string> outHas;  // lines the report must hold
+    };
+    const std::string wrongPassword =
+        "\" не прошёл проверку: Archiver: Invalid password. Cannot decompress encrypted file. - Native error: 00067";
+    const std::string badChecksum = "\" не прошёл проверку: Archiver: Invalid size or check sum of file or unsupported "
+                                    "compression format - Native error: 00008";
+    const std::vector<Case> cases = {
+        {"good", 0, {"Проверено файлов архива: 6, с ошибками: 0"}},
+        {"another password", 9,
+         {"Файл \"Кордеваль/Шаблоны/Договор 1.rtf" + wrongPassword, "Файл \"Кордеваль/readme.txt" + wrongPassword,
+          "Файл \"Веспер/mirela.exe" + wrongPassword, "Файл \"top.dll" + wrongPassword,
+          "Проверено файлов архива: 6, с ошибками: 4"}},
+        {"damaged entry", 9,
+         {"Файл \"Кордеваль/Шаблоны/Договор 1.rtf" + badChecksum, "Проверено файлов архива: 6, с ошибками: 1"}},
+        {"not an archive", 9, {"Ошибка: "}},
+        {"missing", 8, {"Ошибка: не найден файл архива "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation inst;
+        const std::string name = c.name;
+        if (name == "another password") inst.writeArchive(upd::testing::sampleEntries(), "another password");
+        if (name == "damaged entry") {
+            std::string bytes = readFile(inst.archivePath);
+            bytes[bytes.find("Договор 1.rtf") + std::string("Договор 1.rtf").size() + 20] ^= 0x5A;
+            writeFile(inst.archivePath, bytes);
+        }
+        if (name == "not an archive") writeFile(inst.archivePath, "not an archive at all");
+        const std::string archive = name == "missing" ? inst.dir.folder() + "nowhere.zip" : inst.archivePath;
+        const std::string registryBefore = readFile(inst.registryPath);
+        const auto listing = [](const std::string& folder) {
+            std::vector<std::string> names;
+            for (const auto& e : fs::recursive_directory_iterator(folder)) names.push_back(e.path().string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const auto packageBefore = listing(inst.packageFolder);
+        const auto updaterBefore = listing(inst.updaterFolder);
+
+        const Outcome r = runUpdater(inst, "--check-archive " + quote(archive), inst.updaterFolder + "res");
+        EXPECT_EQ(r.code, c.code) << r.out << r.err;
+        for (const std::string& line : c.outHas) EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+        if (c.code != 8 && name != "not an archive") EXPECT_EQ(r.out, lines(c.outHas));
+        EXPECT_EQ(r.out.find(upd::testing::kUpdatePassword), std::string::npos);
+        EXPECT_EQ(r.err.find(upd::testing::kUpdatePassword), std::string::npos);
+        EXPECT_EQ(readFile(inst.registryPath), registryBefore);
+        EXPECT_EQ(listing(inst.packageFolder), packageBefore);
+        auto updaterAfter = listing(inst.updaterFolder);
+        std::erase(updaterAfter, inst.updaterFolder + "update_3_2");  // the program the test put there
+        EXPECT_EQ(updaterAfter, updaterBefore);
+    }
 }
 
 } // namespace
