@@ -36,6 +36,7 @@ public:
         std::string& currentDir;  // taken at the first entry, kept for the component's life
         WriteOutput writeOutput;
         bool decodeAhead = true;
+        files::FlushQueue* flushQueue = nullptr;  // where each file written goes (may be none)
     };
 
     explicit ExtractionSession(Setup setup);
