@@ -161,19 +161,19 @@ std::error_code PendingFile::commit(std::optional<unsigned> mode, std::optional<
     // A failure leaves the time of writing: attributes and times are applied as far as the
     // file system allows, never a reason to lose the content.
     if (mtime) file_.setModifiedTime(*mtime);
-    // Handed over before the close, with the mode already applied: the handle that wrote the
+    // Handed over instead of closed, with the mode already applied: the handle that wrote the
     // file may flush it even when it has just made it read-only, and every file, read-only or
-    // not, reaches the disk the same way.
-    if (flush) flush->add(file_, path);
+    // not, reaches the disk the same way. The flush then reports what its close finds.
+    const bool taken = flush && flush->take(file_, path);
     // Only close() can report that written data did not reach the file.
-    std::error_code ec = file_.close();
+    std::error_code ec = taken ? std::error_code{} : file_.close();
     if (!ec && !tempName_.empty()) {
         // The file replaced may be one of this extraction's, still held by the flush.
-        if (flush) flush->release();
+        if (taken) flush->release();
         ec = folder_->rename(tempName_, leaf_);
     }
     if (ec) {
-        if (flush) flush->release();  // the file goes at once, not when the flush lets it go
+        if (taken) flush->release();  // the file goes at once, not when the flush lets it go
         discard();
         return ec;
     }

@@ -8,35 +8,36 @@ BackgroundFlush::BackgroundFlush(std::string path, std::chrono::milliseconds eve
     : path_(std::move(path)),
       every_(every),
       flushFile_(std::move(flushFile)),
-      oneByOne_(files::filesFlushedOneByOne()),
-      thread_([this] { run(); }) {}
+      oneByOne_(files::filesFlushedOneByOne()) {
+    // Where the file system is flushed whole, one thread does it every so often.
+    try {
+        for (int i = 0; i < (oneByOne_ ? kFlushThreads : 1); ++i) threads_.emplace_back([this] { run(); });
+    } catch (...) {
+        end(false);  // the threads already started
+        throw;
+    }
+}
 
 BackgroundFlush::~BackgroundFlush() { end(false); }
 
-void BackgroundFlush::add(const files::FileHandle& file, const std::string& path) {
-    // Where the file system is flushed whole, that flush reaches this file too.
-    if (!oneByOne_) return;
-    Written written{files::FileHandle(), path};
-    const std::error_code ec = file.duplicate(written.file);
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return;  // after the end nothing is flushed: the copy closes unflushed
-        if (ec) {
-            // The file cannot be flushed: the commit must not take it for safe.
-            if (!failure_) {
-                failure_ = ec;
-                failedPath_ = path;
-            }
-            return;
-        }
-        queue_.push_back(std::move(written));
-    }
-    wake_.notify_one();
+bool BackgroundFlush::take(files::FileHandle& file, const std::string& path) {
+    // Where the file system is flushed whole, that flush reaches this file too. The writer's
+    // own handle is kept, not a copy: a second handle and a second close would cost more than
+    // the flush itself under a loaded system.
+    if (!oneByOne_) return false;
+    std::lock_guard lock(mutex_);
+    if (stopping_) return false;  // after the end nothing is flushed
+    // Taken up at the next round, with the files finished meanwhile.
+    queue_.push_back({std::move(file), path});
+    return true;
 }
 
 void BackgroundFlush::release() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return queue_.empty() && !flushing_; });
+    ++releasing_;
+    wake_.notify_all();
+    idle_.wait(lock, [this] { return queue_.empty() && flushing_ == 0; });
+    --releasing_;
 }
 
 std::error_code BackgroundFlush::finish(std::string& failedPath) {
@@ -53,40 +54,43 @@ void BackgroundFlush::end(bool flushRest) {
         flushRest_ = flushRest;
     }
     wake_.notify_all();
-    if (thread_.joinable()) thread_.join();  // the thread empties the queue before it ends
+    for (std::thread& thread : threads_)
+        if (thread.joinable()) thread.join();  // the threads empty the queue before they end
 }
 
 void BackgroundFlush::run() {
     std::unique_lock lock(mutex_);
-    const auto woken = [this] { return stopping_ || !queue_.empty(); };
     for (;;) {
-        if (!woken()) {
-            if (oneByOne_) {
-                wake_.wait(lock, woken);
-            } else if (!wake_.wait_for(lock, every_, woken)) {
-                lock.unlock();
-                // A failure here is found again, and reported, by the commit's own flush.
-                (void)files::syncFileSystem(path_);
-                lock.lock();
-                continue;
+        // Rounds every so often rather than a flush the moment a file is finished: a journalling
+        // file system commits its journal for each flush, and the files finished since the last
+        // round share one commit, where one each would hold up the writer at every file.
+        wake_.wait_for(lock, every_, [this] { return stopping_ || (releasing_ > 0 && !queue_.empty()); });
+        if (!oneByOne_) {
+            if (stopping_) break;
+            lock.unlock();
+            // A failure here is found again, and reported, by the commit's own flush.
+            (void)files::syncFileSystem(path_);
+            lock.lock();
+            continue;
+        }
+        while (!queue_.empty()) {
+            Written written = std::move(queue_.front());
+            queue_.pop_front();
+            const bool flush = !stopping_ || flushRest_;
+            ++flushing_;
+            lock.unlock();
+            std::error_code ec = flush ? flushFile_(written.file, written.path) : std::error_code{};
+            const std::error_code closed = written.file.close();
+            if (flush && !ec) ec = closed;
+            lock.lock();
+            --flushing_;
+            if (ec && !failure_) {
+                failure_ = ec;
+                failedPath_ = written.path;
             }
         }
-        if (queue_.empty()) break;  // stopping, and nothing is left
-        Written written = std::move(queue_.front());
-        queue_.pop_front();
-        const bool flush = !stopping_ || flushRest_;
-        flushing_ = true;
-        lock.unlock();
-        std::error_code ec = flush ? flushFile_(written.file, written.path) : std::error_code{};
-        const std::error_code closed = written.file.close();
-        if (flush && !ec) ec = closed;
-        lock.lock();
-        flushing_ = false;
-        if (ec && !failure_) {
-            failure_ = ec;
-            failedPath_ = written.path;
-        }
-        if (queue_.empty()) idle_.notify_all();
+        if (flushing_ == 0) idle_.notify_all();
+        if (stopping_) break;
     }
 }
 

@@ -1,8 +1,8 @@
 // Brings a tree of new files to the disk while it is being written, so that the flush the
 // commit has to wait for finds little left to do: the disk writes while the archive is still
 // being decoded, instead of after it. Where the file system can be flushed whole (POSIX), that
-// is done every so often; where it cannot (Windows without administrator rights), each file
-// handed over by its writer is flushed as soon as it is finished.
+// is done every so often; where it cannot (Windows without administrator rights), every so
+// often each file its writer has handed over since is flushed through a handle of its own.
 #pragma once
 
 #include "platform/durable_fs.h"
@@ -16,12 +16,14 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace upd::install {
 
 class BackgroundFlush final : public files::FlushQueue {
 public:
-    // How one file handed over is flushed: through the handle given, on the flush's thread.
+    // How one file handed over is flushed: through the handle given, on one of the flush's
+    // threads (several files may be flushed at once).
     using FlushFile = std::function<std::error_code(files::FileHandle& file, const std::string& path)>;
 
     // Flushes the file itself (FileHandle::sync).
@@ -33,9 +35,9 @@ public:
     BackgroundFlush(const BackgroundFlush&) = delete;
     BackgroundFlush& operator=(const BackgroundFlush&) = delete;
 
-    // Takes a second handle to the file (where files are flushed one by one) and returns at
-    // once; the flush runs on the flush's own thread.
-    void add(const files::FileHandle& file, const std::string& path) override;
+    // Takes the file where files are flushed one by one, and returns at once; the flush's own
+    // threads take it up at their next round (every `every`).
+    bool take(files::FileHandle& file, const std::string& path) override;
     void release() override;
 
     // Flushes every file handed over and not flushed yet, then ends. The first failure of any
@@ -52,20 +54,25 @@ private:
     void run();
     void end(bool flushRest);
 
+    // Flushes one after another wait for the disk each: a few at once let the file system and
+    // the disk join them (one journal commit, one cache flush).
+    static constexpr int kFlushThreads = 4;
+
     const std::string path_;
     const std::chrono::milliseconds every_;
     const FlushFile flushFile_;
     const bool oneByOne_;
     std::mutex mutex_;
-    std::condition_variable wake_;  // the thread: a file came, or the end
+    std::condition_variable wake_;  // the threads: a file came, or the end
     std::condition_variable idle_;  // release(): the queue is empty
     std::deque<Written> queue_;
-    bool flushing_ = false;   // the thread holds a file taken from the queue
+    int flushing_ = 0;        // files taken from the queue and not closed yet
+    int releasing_ = 0;       // release() waits: the queue is taken up at once
     bool stopping_ = false;
     bool flushRest_ = true;   // at the end: flush what is queued, or only close it
     std::error_code failure_;
     std::string failedPath_;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 } // namespace upd::install

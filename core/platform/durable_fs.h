@@ -29,9 +29,10 @@ class FlushQueue {
 public:
     // `file` is the handle that wrote the file at `path`, not yet closed: on Windows the only
     // one sure to be allowed to flush it, as a file made read-only cannot be opened for writing
-    // again. The queue takes its own handle to the file where it needs one; the writer closes
-    // its own as before, and no failure is reported here (the queue keeps it for its owner).
-    virtual void add(const FileHandle& file, const std::string& path) = 0;
+    // again. True when the queue has taken it (`file` is then closed here, and the queue flushes
+    // and closes it, keeping any failure for its owner); false where it has no need of it, and
+    // the writer closes it as ever.
+    virtual bool take(FileHandle& file, const std::string& path) = 0;
     // Returns once the queue holds no file open any more: a writer calls it before it renames
     // over a file it finished earlier, since Windows replaces no file that is open.
     virtual void release() = 0;

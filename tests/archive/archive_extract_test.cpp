@@ -542,7 +542,7 @@ TEST_F(ArchiveExtractTest, OverwriteHandlerMayChooseAnotherDestination) {
 }
 
 // A flush that has not come to the files handed over yet: it holds each one open, and checks
-// that the handle it was given can still write it to the disk.
+// that the handle it was given can write it to the disk.
 class HoldingFlush final : public files::FlushQueue {
 public:
     struct Handed {
@@ -553,16 +553,15 @@ public:
     std::vector<Handed> handed;
     int released = 0;
 
-    void add(const files::FileHandle& file, const std::string& path) override {
+    bool take(files::FileHandle& file, const std::string& path) override {
         Handed h{path};
-        files::FileHandle copy;
-        h.flushed = file.duplicate(copy);
         files::FileHandle::Status status;
-        if (!h.flushed) h.flushed = copy.status(status);
-        if (!h.flushed) h.flushed = copy.sync();
+        h.flushed = file.status(status);
+        if (!h.flushed) h.flushed = file.sync();
         h.size = status.size;
         handed.push_back(h);
-        held_.push_back(std::move(copy));
+        held_.push_back(std::move(file));
+        return true;
     }
     void release() override {
         ++released;

@@ -269,8 +269,9 @@ struct FlushWatch {
             files::FileHandle file;
             ASSERT_FALSE(file.createNew(path, w.mode));
             ASSERT_FALSE(file.writeAll(w.content));
-            install.flushQueue()->add(file, path);
-            ASSERT_FALSE(file.close());
+            if (!install.flushQueue()->take(file, path)) {
+                ASSERT_FALSE(file.close());
+            }
             staged.push_back(path);
         }
     }
@@ -289,11 +290,15 @@ TEST(StagedInstall, EveryStagedFileIsFlushedThroughItsWritersHandleBeforeTheJour
     w.stage(install);
     install.commit();
 
+    // Several files are flushed at once: their order among themselves is the threads'.
     std::vector<std::string> expected;
     for (const std::string& path : w.staged) expected.push_back("flushed " + path);
-    ASSERT_GT(w.order.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(w.order.begin(), w.order.begin() + expected.size()), expected);
-    EXPECT_EQ(w.order[expected.size()], "journal");
+    std::sort(expected.begin(), expected.end());
+    const auto journal = std::find(w.order.begin(), w.order.end(), "journal");
+    std::vector<std::string> beforeJournal(w.order.begin(), journal);
+    std::sort(beforeJournal.begin(), beforeJournal.end());
+    EXPECT_EQ(beforeJournal, expected);
+    ASSERT_NE(journal, w.order.end());
     EXPECT_EQ(w.order.back(), "journal removed");
     const FolderSnapshot after = snapshotOf(r.package);
     EXPECT_EQ(after.at("ro.txt").content, "new read-only");
