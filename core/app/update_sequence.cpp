@@ -260,6 +260,10 @@ bool TfmMain::CopyRes(const std::string& programm_path) {
             const std::optional<uint64_t> room = files::freeBytes(programm_path);
             if (room && *room < declaredSize(Archiver)) throw EArchiveError(native_error::kDiskFull);
             Archiver.setBaseDir(staged.prepareStaging());
+            // Each file extracted reaches the disk in the background; the queue ends with the
+            // commit or the staging's discard.
+            Archiver.setFlushQueue(staged.flushQueue());
+            ScopeGuard unqueue([this] { Archiver.setFlushQueue(nullptr); });
             Archiver.ExtractFiles("*.*", kAnyFileAttr, "");
             Archiver.CloseArchive();
             if (const auto problem = unpackLedger_.problem()) throw UnpackFailure(*problem);

@@ -129,7 +129,7 @@ void TBaseArchiver::process(long onlyIndex, TProcessOperation op) {
     ExtractionSession session({*this, *FCompressedStream, *DMHandle_, *buffers_, FCurrentDir,
                                [this](files::FileHandle& file, const uint8_t* data, size_t n, uint64_t offset,
                                       std::error_code& cause) { return writeOutput(file, data, n, offset, cause); },
-                               decodeAhead_, op});
+                               decodeAhead_, op, FFlushQueue});
     // While it runs, a handler may close the archive (which cancels) or read the counts.
     struct Running {
         TBaseArchiver& a;

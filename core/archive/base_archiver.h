@@ -17,6 +17,9 @@ namespace upd {
 
 class Dialogs;
 class ExtractionSession;
+namespace files {
+class FlushQueue;
+}
 struct DecodeBuffers;
 
 class TBaseArchiver {
@@ -78,6 +81,11 @@ public:
     std::string Comment() const;
     // Whether FileName names an existing file.
     bool Exists() const;
+
+    // Where each extracted file goes once written, still open through the handle that wrote
+    // it, to be flushed to the disk in the background (see files::FlushQueue); none: the
+    // files are only closed. The queue outlives the extraction.
+    void setFlushQueue(files::FlushQueue* queue) { FFlushQueue = queue; }
 
     // Prompts and boxes of the defaults go here; none means every question is refused.
     void setDialogs(Dialogs* dialogs) { FDialogs = dialogs; }
@@ -155,6 +163,7 @@ private:
     bool FExtractCorruptedFiles = false;
     std::vector<std::string> FReservedNames;
     Dialogs* FDialogs = nullptr;
+    files::FlushQueue* FFlushQueue = nullptr;
 
     // The extraction running (innermost, when a handler started another), and what the
     // last one counted.

@@ -408,7 +408,7 @@ void ExtractionSession::extractEntry(size_t index, const std::string& workName, 
         throw EArchiveError(native_error::kCompressionFailed, a.Name());
     if (outcome.skipped || cancel_) return;  // the pending file removes itself
     const auto mtime = dosDateTimeToUnix(item.CentralDir.lastModDate, item.CentralDir.lastModTime);
-    if (const auto ec = pending.commit(modeAfter, mtime)) throw cannotCreate(ec);
+    if (const auto ec = pending.commit(modeAfter, mtime, s_.flushQueue, destination)) throw cannotCreate(ec);
 }
 
 } // namespace upd

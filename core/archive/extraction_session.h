@@ -40,6 +40,7 @@ public:
         // poTest: each entry's name is checked and its data decoded and checked as extraction
         // would, and nothing is written; no folder is opened or made.
         TProcessOperation operation = TProcessOperation::poExtract;
+        files::FlushQueue* flushQueue = nullptr;  // where each file written goes (may be none)
     };
 
     explicit ExtractionSession(Setup setup);

@@ -155,15 +155,25 @@ bool PendingFile::adopt(const files::FileHandle& unnamed) {
     return true;
 }
 
-std::error_code PendingFile::commit(std::optional<unsigned> mode, std::optional<int64_t> mtime) {
+std::error_code PendingFile::commit(std::optional<unsigned> mode, std::optional<int64_t> mtime,
+                                    files::FlushQueue* flush, const std::string& path) {
     if (mode) file_.setPermissions(*mode);  // a failure leaves the mode the file was made with
     // A failure leaves the time of writing: attributes and times are applied as far as the
     // file system allows, never a reason to lose the content.
     if (mtime) file_.setModifiedTime(*mtime);
+    // Handed over instead of closed, with the mode already applied: the handle that wrote the
+    // file may flush it even when it has just made it read-only, and every file, read-only or
+    // not, reaches the disk the same way. The flush then reports what its close finds.
+    const bool taken = flush && flush->take(file_, path);
     // Only close() can report that written data did not reach the file.
-    std::error_code ec = file_.close();
-    if (!ec && !tempName_.empty()) ec = folder_->rename(tempName_, leaf_);
+    std::error_code ec = taken ? std::error_code{} : file_.close();
+    if (!ec && !tempName_.empty()) {
+        // The file replaced may be one of this extraction's, still held by the flush.
+        if (taken) flush->release();
+        ec = folder_->rename(tempName_, leaf_);
+    }
     if (ec) {
+        if (taken) flush->release();  // the file goes at once, not when the flush lets it go
         discard();
         return ec;
     }

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/durable_fs.h"
 #include "platform/file_handle.h"
 #include "platform/folder_handle.h"
 
@@ -84,9 +85,11 @@ public:
     // createNew() or createBeside(), with that file's permissions; the pending file then
     // writes through a duplicate of `unnamed`. False, with nothing changed, when it cannot.
     bool adopt(const files::FileHandle& unnamed);
-    // Time and mode applied, file closed, renamed over the destination when replacing; the
-    // system's error of the close or the rename when the file did not get there.
-    std::error_code commit(std::optional<unsigned> mode, std::optional<int64_t> mtime);
+    // Time and mode applied, file handed to `flush` (when given and it takes it) as `path` or
+    // else closed, renamed over the destination when replacing; the system's error of the
+    // close or the rename when the file did not get there.
+    std::error_code commit(std::optional<unsigned> mode, std::optional<int64_t> mtime,
+                           files::FlushQueue* flush = nullptr, const std::string& path = {});
     void discard();
 
 private:

@@ -247,7 +247,7 @@ std::string StagedInstall::prepareStaging() {
     std::error_code ec;
     fs::create_directories(pathOf(staging_), ec);
     if (ec) fail("Не удалось создать папку", pathOf(staging_), ec);
-    flushing_ = std::make_unique<BackgroundFlush>(staging_, kStagingFlushEvery);
+    flushing_ = std::make_unique<BackgroundFlush>(staging_, kStagingFlushEvery, flushFile);
     return staging_ + files::kSeparator;
 }
 
@@ -332,9 +332,14 @@ void StagedInstall::checkHeldFiles(const Journal& journal) const {
 }
 
 void StagedInstall::commit() {
+    // Nothing may be renamed in before every staged file is on the disk: a power cut after the
+    // commit would otherwise leave new names over data never written.
+    std::string unflushed;
+    const std::error_code flushed = flushing_ ? flushing_->finish(unflushed) : std::error_code{};
     flushing_.reset();
     Journal journal;
     try {
+        if (flushed) fail("Не удалось сохранить на диск", pathOf(unflushed), flushed);
         journal = plan();
         checkHeldFiles(journal);
         if (auto ec = files::syncFileSystem(staging_)) fail("Не удалось сохранить на диск", pathOf(staging_), ec);

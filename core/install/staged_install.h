@@ -57,6 +57,10 @@ public:
     // An empty staging folder, with its separator, for the archive to be extracted into.
     // Until the commit, what is written there is flushed to the disk in the background.
     std::string prepareStaging();
+    // Where the writer of the staging folder hands each file it finishes, still open through
+    // the handle that wrote it (see files::FlushQueue); null before prepareStaging(). The
+    // commit waits for every such file to reach the disk before it changes anything.
+    files::FlushQueue* flushQueue() { return flushing_.get(); }
     // Removes the staging folder and whatever was extracted into it.
     void discardStaging();
 
@@ -74,6 +78,11 @@ public:
 
     // Whether a file can be moved aside now: the platform's check, which tests replace.
     std::function<std::error_code(const std::string& path)> checkMovable = files::checkMovable;
+
+    // How each staged file handed to flushQueue() is brought to the disk, on the flush's own
+    // thread: through the handle given, which tests replace to watch or fail it. Set before
+    // prepareStaging().
+    BackgroundFlush::FlushFile flushFile = BackgroundFlush::flushThrough;
 
 private:
     Journal plan() const;

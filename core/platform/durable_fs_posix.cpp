@@ -28,6 +28,9 @@ std::error_code syncFile(const std::string& path) {
     return h.sync();
 }
 
+// syncfs flushes every file of the file system at once, whoever may write to them.
+bool filesFlushedOneByOne() { return false; }
+
 std::error_code syncFolder(const std::string& folder) {
     FileHandle h(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!h.isOpen()) return lastError();

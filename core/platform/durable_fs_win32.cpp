@@ -33,8 +33,9 @@ std::error_code flushFile(const std::string& path) {
 
 std::error_code syncFileSystem(const std::string& path) {
     // Without administrator rights there is no flush of a whole volume: the files that
-    // matter are flushed one by one by their writers (TemporaryFile does), and this only
-    // checks that the path is there, as the POSIX flush does by opening it.
+    // matter are flushed one by one through the handles that wrote them (TemporaryFile does,
+    // a FlushQueue does for an extracted tree), and this only checks that the path is there,
+    // as the POSIX flush does by opening it.
     const DWORD a = GetFileAttributesW(win32::widePath(path).c_str());
     if (a == INVALID_FILE_ATTRIBUTES) return lastError();
     if (a & FILE_ATTRIBUTE_DIRECTORY) return {};
@@ -42,6 +43,8 @@ std::error_code syncFileSystem(const std::string& path) {
 }
 
 std::error_code syncFile(const std::string& path) { return flushFile(path); }
+
+bool filesFlushedOneByOne() { return true; }
 
 // NTFS journals its metadata: a rename or removal is durable once the call returns with
 // MOVEFILE_WRITE_THROUGH, and a folder cannot be flushed on its own anyway.

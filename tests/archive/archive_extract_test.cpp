@@ -11,6 +11,7 @@
 #include "archive/archive_lock.h"
 #include "archive/dos_time.h"
 #include "archive_test_support.h"
+#include "platform/durable_fs.h"
 #include "platform/file_handle.h"
 #include "platform/files.h"
 #include "platform/fs_path.h"
@@ -538,6 +539,72 @@ TEST_F(ArchiveExtractTest, OverwriteHandlerMayChooseAnotherDestination) {
     arc.ExtractFiles("*.*", 10431, "");
     EXPECT_EQ(outFile("f"), "old");
     EXPECT_EQ(outFile("g"), "new");
+}
+
+// A flush that has not come to the files handed over yet: it holds each one open, and checks
+// that the handle it was given can write it to the disk.
+class HoldingFlush final : public files::FlushQueue {
+public:
+    struct Handed {
+        std::string path;
+        uint64_t size = 0;
+        std::error_code flushed;
+    };
+    std::vector<Handed> handed;
+    int released = 0;
+
+    bool take(files::FileHandle& file, const std::string& path) override {
+        Handed h{path};
+        files::FileHandle::Status status;
+        h.flushed = file.status(status);
+        if (!h.flushed) h.flushed = file.sync();
+        h.size = status.size;
+        handed.push_back(h);
+        held_.push_back(std::move(file));
+        return true;
+    }
+    void release() override {
+        ++released;
+        held_.clear();
+    }
+
+private:
+    std::vector<files::FileHandle> held_;
+};
+
+// Every file extracted is handed to the flush, whole, through a handle that may flush it: a
+// read-only one too (made so by the handle that wrote it, which a handle opened later could not
+// flush on Windows), a large one decoded ahead into a file of its own, and both copies of a
+// name the archive holds twice, the later replacing the earlier although the flush still held
+// it open (Windows replaces no open file).
+TEST_F(ArchiveExtractTest, EveryFileIsHandedToTheFlushOpenThroughTheHandleThatWroteIt) {
+    const std::string big = textOf(1536 * 1024, 7);
+    const std::string path = put({{{.name = "a.txt", .data = "a"},
+                                   {.name = "sub/ro.txt", .data = "read-only", .externalAttr = 0x21},
+                                   {.name = "big.txt", .data = big, .method = 0, .externalAttr = 0x21},
+                                   {.name = "twice.txt", .data = "one"},
+                                   {.name = "twice.txt", .data = "two, the later copy"}}});
+    TZipArchiver arc;
+    openOn(arc, path);
+    HoldingFlush flush;
+    arc.setFlushQueue(&flush);
+    EXPECT_EQ(failureOf(arc), 0);
+
+    const std::string base = files::withTrailingSeparator(out.string());
+    const std::vector<std::pair<std::string, uint64_t>> expected = {
+        {"a.txt", 1}, {"sub/ro.txt", 9}, {"big.txt", big.size()}, {"twice.txt", 3}, {"twice.txt", 19}};
+    ASSERT_EQ(flush.handed.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].first);
+        EXPECT_EQ(flush.handed[i].path, base + platformName(expected[i].first));
+        EXPECT_EQ(flush.handed[i].size, expected[i].second);
+        EXPECT_FALSE(flush.handed[i].flushed) << flush.handed[i].flushed.message();
+    }
+    EXPECT_GE(flush.released, 1);
+    EXPECT_EQ(outFile("twice.txt"), "two, the later copy");
+    EXPECT_EQ(outFile("big.txt"), big);
+    EXPECT_EQ(listOut(), (std::vector<std::string>{"a.txt", "big.txt", "sub", "sub/ro.txt", "twice.txt"}));
+    flush.release();
 }
 
 TEST_F(ArchiveExtractTest, ReadOnlyFilesAreReplacedUnlessTold) {

@@ -1,6 +1,9 @@
 #include "install/install_error.h"
 #include "install/staged_install.h"
+#include "platform/durable_fs.h"
+#include "platform/error_text.h"
 #include "platform/file_handle.h"
+#include "platform/files.h"
 #include "platform/fs_path.h"
 #include "support/folder_snapshot.h"
 #include "support/system_message.h"
@@ -12,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -217,6 +221,117 @@ TEST(StagedInstall, AFailureNamesTheFolderAndTheCauseAsThePlatformShowsThem) {
     CloseHandle(holder);
 #endif
     EXPECT_EQ(message, expected);
+}
+
+// Stages the files the way the extraction writes them: each made with its mode, written, and
+// handed to the flush through the handle that wrote it before that handle is closed.
+struct FlushWatch {
+    std::mutex mutex;
+    std::vector<std::string> order;  // "flushed <path>", and the commit's changes by name
+    std::vector<std::string> staged;
+
+    void watch(StagedInstall& install, const std::string& failing = {}) {
+        install.flushFile = [this, failing](files::FileHandle& file, const std::string& path) {
+            // The real flush, through the handle the flush was given: a read-only file's too.
+            std::error_code ec = file.sync();
+            if (path == failing) {
+#ifdef _WIN32
+                ec = std::error_code(ERROR_CRC, std::system_category());
+#else
+                ec = std::error_code(EIO, std::generic_category());
+#endif
+            }
+            std::lock_guard lock(mutex);
+            order.push_back((ec ? "failed " : "flushed ") + path);
+            return ec;
+        };
+        install.beforeChange = [this](std::string_view change) {
+            std::lock_guard lock(mutex);
+            order.emplace_back(change);
+        };
+    }
+
+    void stage(StagedInstall& install) {
+        const fs::path staging = files::pathOf(install.prepareStaging());
+        const struct {
+            fs::path path;
+            const char* content;
+            unsigned mode;
+        } written[] = {
+            {staging / "mirela.exe", "new exe", 0666},
+            {staging / "doc" / "a.txt", "new a", 0666},
+            {staging / files::pathOf("Шаблоны") / "2020" / "x.txt", "new in new folders", 0666},
+            {staging / "ro.txt", "new read-only", 0444},
+        };
+        for (const auto& w : written) {
+            fs::create_directories(w.path.parent_path());
+            const std::string path = files::textOf(w.path);
+            files::FileHandle file;
+            ASSERT_FALSE(file.createNew(path, w.mode));
+            ASSERT_FALSE(file.writeAll(w.content));
+            if (!install.flushQueue()->take(file, path)) {
+                ASSERT_FALSE(file.close());
+            }
+            staged.push_back(path);
+        }
+    }
+};
+
+// Where no flush of the whole file system is open to the user (Windows without administrator
+// rights), each staged file is flushed through the handle that wrote it, and the journal, the
+// commit's first change, waits for every one of them: the read-only file included, which no
+// handle opened afterwards could flush.
+TEST(StagedInstall, EveryStagedFileIsFlushedThroughItsWritersHandleBeforeTheJournal) {
+    if (!files::filesFlushedOneByOne()) GTEST_SKIP() << "here one flush of the file system reaches every file";
+    Release r;
+    StagedInstall install(r.packageFolder);
+    FlushWatch w;
+    w.watch(install);
+    w.stage(install);
+    install.commit();
+
+    // Several files are flushed at once: their order among themselves is the threads'.
+    std::vector<std::string> expected;
+    for (const std::string& path : w.staged) expected.push_back("flushed " + path);
+    std::sort(expected.begin(), expected.end());
+    const auto journal = std::find(w.order.begin(), w.order.end(), "journal");
+    std::vector<std::string> beforeJournal(w.order.begin(), journal);
+    std::sort(beforeJournal.begin(), beforeJournal.end());
+    EXPECT_EQ(beforeJournal, expected);
+    ASSERT_NE(journal, w.order.end());
+    EXPECT_EQ(w.order.back(), "journal removed");
+    const FolderSnapshot after = snapshotOf(r.package);
+    EXPECT_EQ(after.at("ro.txt").content, "new read-only");
+    EXPECT_EQ(after.at("Шаблоны/2020/x.txt").content, "new in new folders");
+}
+
+// A file that did not reach the disk fails the update with its cause before the journal: no
+// file of the package folder changes, and nothing is left to recover.
+TEST(StagedInstall, AFailedFlushStopsTheCommitBeforeAnyChangeWithItsCause) {
+    if (!files::filesFlushedOneByOne()) GTEST_SKIP() << "here one flush of the file system reaches every file";
+    Release r;
+    const FolderSnapshot before = snapshotOf(r.package);
+    StagedInstall install(r.packageFolder);
+    FlushWatch w;
+    const std::string failing = files::textOf(files::pathOf(r.packageFolder) / kStagingFolder / "doc" / "a.txt");
+    w.watch(install, failing);
+    w.stage(install);
+    std::string message;
+    try {
+        install.commit();
+    } catch (const InstallError& e) {
+        message = e.what();
+    }
+#ifdef _WIN32
+    const std::error_code cause(ERROR_CRC, std::system_category());
+#else
+    const std::error_code cause(EIO, std::generic_category());
+#endif
+    EXPECT_EQ(message, "Не удалось сохранить на диск \"" + files::shownPath(failing) + "\": " + files::errorText(cause));
+    EXPECT_EQ(std::count(w.order.begin(), w.order.end(), "failed " + failing), 1);
+    EXPECT_EQ(std::count(w.order.begin(), w.order.end(), "journal"), 0);
+    EXPECT_EQ(snapshotOf(r.package), before);
+    EXPECT_EQ(install.recover(), Recovery::Nothing);
 }
 
 #ifdef _WIN32
