@@ -122,29 +122,35 @@ TEST(PairedDecryption, ThreadsAtOnceGetWhatEachWouldAlone) {
     };
     for (size_t count : {2u, 3u}) {
         SCOPED_TRACE(std::to_string(count) + " threads");
-        PairedDecryption pairing;
-        std::vector<Result> got(count);
-        // All start together. (Not std::barrier: MinGW's GCC 12 can miss its wake-up.)
-        std::mutex m;
-        std::condition_variable cv;
-        size_t arrived = 0;
-        std::vector<std::thread> threads;
-        for (size_t i = 0; i < count; ++i)
-            threads.emplace_back([&, i] {
-                {
-                    std::unique_lock<std::mutex> lock(m);
-                    if (++arrived == count) cv.notify_all();
-                    cv.wait(lock, [&] { return arrived == count; });
-                }
-                got[i] = through(pairing, streams[i]);
-            });
-        for (auto& t : threads) t.join();
-        for (size_t i = 0; i < count; ++i) {
-            SCOPED_TRACE(streams[i].password);
-            expectSame(got[i], alone(streams[i]));
+        // Megabytes each, started together: they overlap, so some bytes go two at a time. On a
+        // loaded machine the system may yet run one thread to its end before the next starts,
+        // so the round is run again until they overlapped (each round checks its results).
+        uint64_t paired = 0;
+        for (int round = 0; round < 20 && paired == 0; ++round) {
+            PairedDecryption pairing;
+            std::vector<Result> got(count);
+            // All start together. (Not std::barrier: MinGW's GCC 12 can miss its wake-up.)
+            std::mutex m;
+            std::condition_variable cv;
+            size_t arrived = 0;
+            std::vector<std::thread> threads;
+            for (size_t i = 0; i < count; ++i)
+                threads.emplace_back([&, i] {
+                    {
+                        std::unique_lock<std::mutex> lock(m);
+                        if (++arrived == count) cv.notify_all();
+                        cv.wait(lock, [&] { return arrived == count; });
+                    }
+                    got[i] = through(pairing, streams[i]);
+                });
+            for (auto& t : threads) t.join();
+            for (size_t i = 0; i < count; ++i) {
+                SCOPED_TRACE(streams[i].password);
+                expectSame(got[i], alone(streams[i]));
+            }
+            paired = pairing.pairedBytes();
         }
-        // Megabytes each, started together: they overlap, so some bytes went two at a time.
-        EXPECT_GT(pairing.pairedBytes(), 0u);
+        EXPECT_GT(paired, 0u);
     }
 }
 
